@@ -1,0 +1,12 @@
+# The product's identity: every build target and the code read it from here.
+set(QUILLFERN_PRODUCT_NAME      "Quillfern")
+set(QUILLFERN_DESCRIPTION       "Quillfern")
+set(QUILLFERN_MANUFACTURER      "KORVIN-AUDIO")
+set(QUILLFERN_MANUFACTURER_CODE "Manu")
+set(QUILLFERN_PLUGIN_CODE       "qFrn")
+set(QUILLFERN_VERSION           "1.0.1")
+
+# The maker's web host (name, optionally with :port). The default sits under the
+# reserved .example domain so that no development build talks to a real server;
+# a release build sets the vendor's host.
+set(QUILLFERN_WEB_HOST "korvin-audio.example" CACHE STRING "The maker's web host (host[:port])")

@@ -1,0 +1,193 @@
+#include "engine/QuillfernAudioProcessor.h"
+
+#include "engine/TransientEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    // Room for the float path's copy until the host announces its block size.
+    constexpr int defaultWidenedSamples = 1024;
+    constexpr int minimumWidenedChannels = 2;
+
+    // Samples this close to zero are silence. A non-finite sample (from a
+    // faulty upstream plug-in) is silenced too, so that it cannot poison the
+    // envelopes for the rest of the session.
+    double sanitisedSample (double x) noexcept
+    {
+        const auto magnitude = std::fabs (x);
+        return (magnitude >= 1e-8 && magnitude <= std::numeric_limits<double>::max()) ? x : 0.0;
+    }
+
+    juce::AudioParameterFloat* makeKnobParameter (const char* id, const char* name, float defaultValue)
+    {
+        auto* parameter = new juce::AudioParameterFloat (id, name, 0.0f, 1.0f, defaultValue);
+        // Values move in steps of 0.001, while the host text keeps the two
+        // decimals derived from the range the parameter was built with.
+        parameter->range = juce::NormalisableRange<float> (0.0f, 1.0f, 0.001f, 1.0f);
+        return parameter;
+    }
+} // namespace
+
+QuillfernAudioProcessor::QuillfernAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      engineState (new double[quillfern::engineStateSize]())
+{
+    allocateWidenedBlock (minimumWidenedChannels, defaultWidenedSamples);
+
+    enableParam = new juce::AudioParameterBool ("dbEnable", "Enable", true);
+    addParameter (enableParam);
+
+    depthParam = makeKnobParameter ("dbDepth", "Depth", 0.3f);
+    addParameter (depthParam);
+
+    snapParam = makeKnobParameter ("dbRatio", "Snap", 0.6f);
+    addParameter (snapParam);
+}
+
+QuillfernAudioProcessor::~QuillfernAudioProcessor() = default;
+
+const juce::String QuillfernAudioProcessor::getName() const { return JucePlugin_Name; }
+
+void QuillfernAudioProcessor::prepareToPlay (double, int maximumExpectedSamplesPerBlock)
+{
+    std::fill_n (engineState.get(), quillfern::engineStateSize, 0.0);
+
+    allocateWidenedBlock (std::max ({ minimumWidenedChannels, getTotalNumInputChannels(), getTotalNumOutputChannels() }),
+                          std::max (maximumExpectedSamplesPerBlock, 1));
+}
+
+void QuillfernAudioProcessor::releaseResources() {}
+
+void QuillfernAudioProcessor::allocateWidenedBlock (int numChannels, int numSamples)
+{
+    widenedBlock.setSize (numChannels, numSamples, false, true, false);
+}
+
+void QuillfernAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    const auto numChannels = buffer.getNumChannels();
+    const auto numSamples = buffer.getNumSamples();
+    const auto capacity = widenedBlock.getNumSamples();
+
+    // Only a host that ignores the accepted layouts can send more channels
+    // than were prepared; such a block passes unchanged rather than allocating.
+    if (numChannels > widenedBlock.getNumChannels())
+        return;
+
+    for (int start = 0; start < numSamples; start += capacity)
+    {
+        const auto length = std::min (capacity, numSamples - start);
+        juce::AudioBuffer<double> piece (widenedBlock.getArrayOfWritePointers(), numChannels, length);
+
+        if (buffer.hasBeenCleared())
+        {
+            piece.clear();
+        }
+        else
+        {
+            for (int channel = 0; channel < numChannels; ++channel)
+            {
+                const auto* source = buffer.getReadPointer (channel, start);
+                std::copy (source, source + length, piece.getWritePointer (channel));
+            }
+        }
+
+        processBlock (piece, midi);
+
+        if (piece.hasBeenCleared())
+        {
+            buffer.clear (start, length);
+        }
+        else
+        {
+            for (int channel = 0; channel < numChannels; ++channel)
+            {
+                const auto* source = piece.getReadPointer (channel);
+                std::transform (source, source + length, buffer.getWritePointer (channel, start),
+                                [] (double x) { return static_cast<float> (x); });
+            }
+        }
+    }
+}
+
+void QuillfernAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    const auto totalInputs = getTotalNumInputChannels();
+    const auto totalOutputs = getTotalNumOutputChannels();
+    const auto numChannels = buffer.getNumChannels();
+    const auto numSamples = buffer.getNumSamples();
+
+    for (auto channel = totalInputs; channel < std::min (totalOutputs, numChannels); ++channel)
+        buffer.clear (channel, 0, numSamples);
+
+    // The main bus is the block's first channels; never run on missing ones.
+    const auto mainChannels = std::min (getMainBusNumInputChannels(), numChannels);
+    if (mainChannels < 1)
+        return;
+
+    auto* left = buffer.getWritePointer (0);
+    auto* right = (totalInputs > 1 && totalOutputs > 1 && mainChannels > 1) ? buffer.getWritePointer (1) : left;
+    const auto mono = totalInputs <= 1 || right == left;
+
+    // Enable is read once per block; while it is off the envelopes are left
+    // as they are, so the sound resumes where it stopped.
+    if (! enableParam->get())
+        return;
+
+    const auto sampleRate = getSampleRate();
+    auto* state = engineState.get();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto inL = sanitisedSample (left[i]);
+        const auto inR = sanitisedSample (right[i]);
+
+        // Read at every sample, so automation lands on the next sample.
+        const auto depth = static_cast<double> (depthParam->get());
+        const auto snap = static_cast<double> (snapParam->get());
+
+        quillfern::processTransientSample (state, inL, inR, left + i, right + i, sampleRate, depth, snap, mono);
+    }
+}
+
+bool QuillfernAudioProcessor::supportsDoublePrecisionProcessing() const { return true; }
+double QuillfernAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool QuillfernAudioProcessor::acceptsMidi() const { return false; }
+bool QuillfernAudioProcessor::producesMidi() const { return false; }
+bool QuillfernAudioProcessor::isMidiEffect() const { return false; }
+
+juce::AudioProcessorEditor* QuillfernAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool QuillfernAudioProcessor::hasEditor() const { return true; }
+
+int QuillfernAudioProcessor::getNumPrograms() { return 1; }
+int QuillfernAudioProcessor::getCurrentProgram() { return 0; }
+void QuillfernAudioProcessor::setCurrentProgram (int) {}
+const juce::String QuillfernAudioProcessor::getProgramName (int) { return {}; }
+void QuillfernAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+bool QuillfernAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+
+    if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
+        return false;
+
+    return layouts.getMainInputChannelSet() == output;
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new QuillfernAudioProcessor();
+}

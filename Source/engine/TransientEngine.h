@@ -1,0 +1,35 @@
+#pragma once
+
+// The sound of the product: a per-sample chain of a fast compressor used
+// backwards (what it would turn down is turned up) and a 0 dBFS limiter.
+// Plain C++ on a caller-owned state block, so it runs on the audio thread:
+// no allocation, no lock, no I/O.
+
+namespace quillfern
+{
+
+// Doubles in the caller-owned state block. Stage k keeps its left envelope
+// (gain change in dB) in element k and its right one in element k + 8;
+// all zero is the cleared state.
+constexpr int engineStateSize = 16;
+
+// One sample frame through both stages. Writes the left output always and the
+// right output only when `mono` is false; the outputs may alias the inputs.
+void processTransientSample (double* state, double inL, double inR, double* outL, double* outR,
+                             double sampleRate, double depth, double snap, bool mono) noexcept;
+
+// One feed-forward dynamics stage with soft knee and stereo link; updates
+// elements k and k + 8 of the state block.
+void processDynamicsStage (double* state, int k, double a, double b, double* outL, double* outR,
+                           double sampleRate, double attackTimeMs, double releaseTimeMs,
+                           double threshold, double ratio, double kneeHalfWidth,
+                           double link, bool mono) noexcept;
+
+// Per-sample factor by which an envelope's distance to its target shrinks,
+// leaving 1 % of it after `timeMs`. A sample rate of 0 gives 0 (no smoothing).
+double smoothingCoefficient (double sampleRate, double timeMs) noexcept;
+
+// Static curve of a stage: output level in dB for input level x in dB.
+double softKneeCurve (double x, double threshold, double ratio, double kneeHalfWidth) noexcept;
+
+} // namespace quillfern

@@ -1,0 +1,43 @@
+#include "RatioReporter.h"
+
+#include "BenchmarkSignals.h"
+
+#include <cstdio>
+
+namespace quillfern::bench
+{
+
+void RatioReporter::ReportRuns (const std::vector<Run>& runs)
+{
+    ConsoleReporter::ReportRuns (runs);
+
+    for (const auto& run : runs)
+    {
+        const auto frames = run.counters.find ("frames");
+        if (run.error_occurred || frames == run.counters.end() || run.iterations == 0)
+            continue;
+
+        const auto name = run.benchmark_name();
+        const auto seconds = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier (run.time_unit);
+        if (nsPerFrame.count (name) == 0)
+            order.push_back (name);
+        nsPerFrame[name] = seconds * 1e9 / frames->second.value;
+    }
+}
+
+void RatioReporter::Finalize()
+{
+    ConsoleReporter::Finalize();
+
+    const auto baseline = nsPerFrame.find ("Baseline/CopyBlock");
+    std::printf ("\n%-40s %12s %14s %12s\n", "case", "ns/frame", "realtime x", "vs copy");
+    for (const auto& name : order)
+    {
+        const auto ns = nsPerFrame[name];
+        const auto realtime = 1e9 / (ns * sampleRate);
+        const auto ratio = baseline != nsPerFrame.end() ? ns / baseline->second : 0.0;
+        std::printf ("%-40s %12.2f %14.1f %12.1f\n", name.c_str(), ns, realtime, ratio);
+    }
+}
+
+} // namespace quillfern::bench

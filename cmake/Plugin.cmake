@@ -1,0 +1,65 @@
+# The plug-in: one shared code library (`Quillfern`) and a module per format.
+juce_set_vst2_sdk_path("${PROJECT_SOURCE_DIR}/Builds/vst2")
+
+set(QUILLFERN_FORMATS VST VST3 LV2 Standalone CACHE STRING "Plug-in formats to build")
+
+juce_add_plugin(Quillfern
+  PRODUCT_NAME "${QUILLFERN_PRODUCT_NAME}"
+  PLUGIN_NAME "${QUILLFERN_PRODUCT_NAME}"
+  DESCRIPTION "${QUILLFERN_DESCRIPTION}"
+  COMPANY_NAME "${QUILLFERN_MANUFACTURER}"
+  COMPANY_WEBSITE "https://${QUILLFERN_WEB_HOST}"
+  PLUGIN_MANUFACTURER_CODE "${QUILLFERN_MANUFACTURER_CODE}"
+  PLUGIN_CODE "${QUILLFERN_PLUGIN_CODE}"
+  VERSION "${QUILLFERN_VERSION}"
+  FORMATS ${QUILLFERN_FORMATS}
+  IS_SYNTH FALSE
+  NEEDS_MIDI_INPUT FALSE
+  NEEDS_MIDI_OUTPUT FALSE
+  IS_MIDI_EFFECT FALSE
+  EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+  VST2_CATEGORY kPlugCategEffect
+  AAX_CATEGORY AAX_ePlugInCategory_Dynamics
+  COPY_PLUGIN_AFTER_BUILD FALSE)
+
+set(QUILLFERN_SOURCES
+  Source/engine/TransientEngine.cpp
+  Source/engine/QuillfernAudioProcessor.cpp
+  Source/engine/SavedState.cpp)
+target_sources(Quillfern PRIVATE ${QUILLFERN_SOURCES})
+quillfern_warnings_on_sources(${QUILLFERN_SOURCES})
+
+target_include_directories(Quillfern PUBLIC "${PROJECT_SOURCE_DIR}/Source")
+
+target_compile_definitions(Quillfern
+  PUBLIC
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=1
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    # Debian's JUCE ignores the LV2URI argument, so the bundle's URI is set here.
+    JucePlugin_LV2URI="https://${QUILLFERN_WEB_HOST}/plugins/quillfern"
+    QUILLFERN_WEB_HOST="${QUILLFERN_WEB_HOST}")
+
+target_link_libraries(Quillfern
+  PRIVATE
+    juce::juce_audio_utils
+    PkgConfig::QUILLFERN_SYSTEM_LIBS
+  PUBLIC
+    juce::juce_recommended_config_flags)
+
+# Links a test, benchmark or tool to the shared code library. Like JUCE's own
+# format targets, it sees the module headers without compiling the modules again.
+function(quillfern_link_shared_code target)
+  target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:Quillfern,INCLUDE_DIRECTORIES>)
+  target_link_libraries(${target} PRIVATE Quillfern)
+endfunction()
+
+# Hosts look for "Quillfern.so", not "libQuillfern.so". The FST headers carry
+# unconditional #warning notes about their own sources.
+if(TARGET Quillfern_VST)
+  set_target_properties(Quillfern_VST PROPERTIES PREFIX "")
+  target_compile_options(Quillfern_VST PRIVATE -Wno-cpp)
+endif()

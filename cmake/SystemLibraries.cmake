@@ -1,0 +1,5 @@
+# Debian's JUCE is built without its bundled codecs and networking back end:
+# it expects the system's libraries instead.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(QUILLFERN_SYSTEM_LIBS REQUIRED IMPORTED_TARGET
+  libcurl flac vorbis vorbisenc vorbisfile ogg libpng libjpeg zlib)

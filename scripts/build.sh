@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Configures and builds everything (plug-ins, tools, tests, benchmarks) in build/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir="${QUILLFERN_BUILD_DIR:-build}"
+jobs="$(nproc 2>/dev/null || echo 2)"
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE="${QUILLFERN_BUILD_TYPE:-Release}" "$@"
+cmake --build "$build_dir" --parallel "$jobs"

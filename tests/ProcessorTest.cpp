@@ -1,0 +1,388 @@
+// The processor as a host drives it: paths, layouts, parameters, lifecycle.
+#include "engine/TransientEngine.h"
+#include "support/AllocationCounter.h"
+#include "support/ProcessorFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+namespace
+{
+using namespace quillfern::test;
+
+double cleanSample (float x)
+{
+    return std::isfinite (x) && std::fabs (x) >= 1e-8f ? static_cast<double> (x) : 0.0;
+}
+
+// What the processor must give: every frame through the engine, in double
+// precision, with near-silent and non-finite samples taken as zero.
+std::vector<std::vector<double>> expectedOutput (const std::vector<std::vector<float>>& in, double sampleRate,
+                                                 float depth = 0.3f, float snap = 0.6f)
+{
+    const auto mono = in.size() == 1;
+    std::vector<std::vector<double>> out (in.size(), std::vector<double> (in[0].size()));
+    double state[quillfern::engineStateSize] = {};
+
+    for (size_t i = 0; i < in[0].size(); ++i)
+    {
+        const auto l = cleanSample (in[0][i]);
+        const auto r = cleanSample (in[mono ? 0 : 1][i]);
+        quillfern::processTransientSample (state, l, r, &out[0][i], mono ? &out[0][i] : &out[1][i], sampleRate,
+                                           (double) depth, (double) snap, mono);
+    }
+    return out;
+}
+
+template <typename Sample>
+void expectBuffersEqual (const juce::AudioBuffer<Sample>& actual, const juce::AudioBuffer<Sample>& expected)
+{
+    ASSERT_EQ (actual.getNumChannels(), expected.getNumChannels());
+    ASSERT_EQ (actual.getNumSamples(), expected.getNumSamples());
+    for (int c = 0; c < actual.getNumChannels(); ++c)
+        for (int i = 0; i < actual.getNumSamples(); ++i)
+            ASSERT_EQ (actual.getSample (c, i), expected.getSample (c, i)) << "channel " << c << " sample " << i;
+}
+
+class ProcessorPaths : public ::testing::TestWithParam<int> {};
+
+TEST_P (ProcessorPaths, BothPathsGiveTheEngineResult)
+{
+    const auto numChannels = GetParam();
+    const auto in = testSignal (numChannels, 9000);
+    const auto expected = expectedOutput (in, 48000.0);
+
+    auto viaDouble = makeProcessor (numChannels);
+    auto viaFloat = makeProcessor (numChannels);
+    const auto d = processInBlocks<double> (*viaDouble, in, 512);
+    const auto f = processInBlocks<float> (*viaFloat, in, 512);
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        for (int i = 0; i < d.getNumSamples(); ++i)
+        {
+            ASSERT_EQ (d.getSample (c, i), expected[(size_t) c][(size_t) i]) << c << " " << i;
+            // The float path differs from the double path only by its final rounding.
+            ASSERT_EQ (f.getSample (c, i), static_cast<float> (d.getSample (c, i))) << c << " " << i;
+        }
+    }
+}
+
+TEST_P (ProcessorPaths, EnableOffPassesBitForBitAndResumesTheEnvelopes)
+{
+    const auto numChannels = GetParam();
+    const auto in = testSignal (numChannels, 3000);
+
+    auto processor = makeProcessor (numChannels);
+    auto continuous = makeProcessor (numChannels);
+
+    // First third enabled, middle third bypassed (float and double), last third enabled.
+    juce::MidiBuffer midi;
+    auto first = toBuffer<double> (in, 0, 1000);
+    processor->processBlock (first, midi);
+    auto reference = toBuffer<double> (in, 0, 1000);
+    continuous->processBlock (reference, midi);
+
+    *processor->enableParam = false;
+    auto dryDouble = toBuffer<double> (in, 1000, 500);
+    auto dryFloat = toBuffer<float> (in, 1500, 500);
+    processor->processBlock (dryDouble, midi);
+    processor->processBlock (dryFloat, midi);
+    expectBuffersEqual (dryDouble, toBuffer<double> (in, 1000, 500));
+    expectBuffersEqual (dryFloat, toBuffer<float> (in, 1500, 500));
+
+    *processor->enableParam = true;
+    auto last = toBuffer<double> (in, 2000, 1000);
+    processor->processBlock (last, midi);
+    auto lastReference = toBuffer<double> (in, 2000, 1000);
+    continuous->processBlock (lastReference, midi);
+    expectBuffersEqual (last, lastReference);
+}
+
+TEST_P (ProcessorPaths, NearSilentAndNonFiniteSamplesBecomeExactZero)
+{
+    const auto numChannels = GetParam();
+    auto in = testSignal (numChannels, 2000);
+    auto cleaned = in;
+    const float bad[] = { 5e-9f, -9.9e-9f, std::numeric_limits<float>::quiet_NaN(),
+                          std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() };
+    for (size_t k = 0; k < std::size (bad); ++k)
+        for (auto c = 0; c < numChannels; ++c)
+        {
+            in[(size_t) c][100 + 300 * k] = bad[k];
+            cleaned[(size_t) c][100 + 300 * k] = 0.0f;
+        }
+
+    auto processor = makeProcessor (numChannels);
+    const auto out = processInBlocks<float> (*processor, in, 256);
+    const auto expected = expectedOutput (cleaned, 48000.0);
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        for (size_t k = 0; k < std::size (bad); ++k)
+            EXPECT_EQ (out.getSample (c, (int) (100 + 300 * k)), 0.0f);
+        for (int i = 0; i < out.getNumSamples(); ++i)
+            ASSERT_EQ (out.getSample (c, i), (float) expected[(size_t) c][(size_t) i]) << i;
+    }
+}
+
+TEST_P (ProcessorPaths, ProcessBlockNeverAllocates)
+{
+    if (! allocationCountingAvailable())
+        GTEST_SKIP() << "the sanitizer owns the allocator";
+
+    const auto numChannels = GetParam();
+    auto processor = makeProcessor (numChannels, 48000.0, 256);
+    const auto in = testSignal (numChannels, 3000);
+    auto floats = toBuffer<float> (in);
+    auto doubles = toBuffer<double> (in);
+    juce::MidiBuffer midi;
+
+    for (const auto length : { 0, 1, 256, 3000 }) // up to and beyond the announced size
+    {
+        juce::AudioBuffer<float> f (floats.getArrayOfWritePointers(), numChannels, length);
+        juce::AudioBuffer<double> d (doubles.getArrayOfWritePointers(), numChannels, length);
+
+        const ScopedAllocationCounter counter;
+        processor->processBlock (f, midi);
+        processor->processBlock (d, midi);
+        EXPECT_TRUE (counter.count().none()) << "block of " << length << ": " << counter.count().allocations
+                                             << " allocations, " << counter.count().frees << " frees";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (MonoAndStereo, ProcessorPaths, ::testing::Values (1, 2),
+                          [] (const ::testing::TestParamInfo<int>& p) { return p.param == 1 ? "Mono" : "Stereo"; });
+
+TEST (Processor, AcceptsOnlyMatchingMonoOrStereoLayouts)
+{
+    using Set = juce::AudioChannelSet;
+    const struct { Set in, out; bool accepted; } cases[] = {
+        { Set::mono(), Set::mono(), true },
+        { Set::stereo(), Set::stereo(), true },
+        { Set::stereo(), Set::mono(), false },
+        { Set::mono(), Set::stereo(), false },
+        { Set::create5point1(), Set::create5point1(), false },
+        { Set::quadraphonic(), Set::quadraphonic(), false },
+        { Set::disabled(), Set::disabled(), false },
+        { Set::stereo(), Set::disabled(), false },
+    };
+
+    QuillfernAudioProcessor processor;
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (processor.checkBusesLayoutSupported (layout), c.accepted)
+            << c.in.getDescription() << " -> " << c.out.getDescription();
+    }
+}
+
+TEST (Processor, PrepareToPlayClearsTheEnvelopesAndReleaseResourcesKeepsThem)
+{
+    const auto in = testSignal (2, 2000);
+    juce::MidiBuffer midi;
+
+    auto fresh = makeProcessor (2);
+    auto expectedAfterPrepare = toBuffer<double> (in, 1000, 1000);
+    fresh->processBlock (expectedAfterPrepare, midi);
+
+    auto prepared = makeProcessor (2);
+    auto released = makeProcessor (2);
+    auto continuous = makeProcessor (2);
+    for (auto* p : { prepared.get(), released.get(), continuous.get() })
+    {
+        auto first = toBuffer<double> (in, 0, 1000);
+        p->processBlock (first, midi);
+    }
+
+    prepared->prepareToPlay (48000.0, 512);
+    released->releaseResources();
+
+    auto afterPrepare = toBuffer<double> (in, 1000, 1000);
+    auto afterRelease = toBuffer<double> (in, 1000, 1000);
+    auto uninterrupted = toBuffer<double> (in, 1000, 1000);
+    prepared->processBlock (afterPrepare, midi);
+    released->processBlock (afterRelease, midi);
+    continuous->processBlock (uninterrupted, midi);
+
+    expectBuffersEqual (afterPrepare, expectedAfterPrepare);
+    expectBuffersEqual (afterRelease, uninterrupted);
+}
+
+// Runs one long block on another thread and applies `change` while it runs;
+// returns the processed block.
+template <typename Change>
+juce::AudioBuffer<double> processWhileChanging (QuillfernAudioProcessor& processor,
+                                                const std::vector<std::vector<float>>& in, Change change)
+{
+    auto block = toBuffer<double> (in);
+    std::atomic<bool> started { false };
+    std::thread audio ([&] {
+        juce::MidiBuffer midi;
+        started = true;
+        processor.processBlock (block, midi);
+    });
+    while (! started)
+        std::this_thread::yield();
+    std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    change();
+    audio.join();
+    return block;
+}
+
+TEST (Processor, DepthAndSnapChangesLandAtTheNextSample)
+{
+    const auto n = 48000 * 30;
+    const auto in = testSignal (2, n);
+    const auto before = expectedOutput (in, 48000.0);
+
+    for (const auto changeDepth : { true, false })
+    {
+        SCOPED_TRACE (changeDepth ? "Depth" : "Snap");
+        auto processor = makeProcessor (2, 48000.0, n);
+        auto* changed = changeDepth ? processor->depthParam : processor->snapParam;
+        const auto out = processWhileChanging (*processor, in, [&] { *changed = 0.95f; });
+
+        // The first sample that differs from the old value's output is where
+        // the change landed; from there on, the output is the new value's.
+        int changeAt = 0;
+        while (changeAt < n && out.getSample (0, changeAt) == before[0][(size_t) changeAt])
+            ++changeAt;
+        ASSERT_GT (changeAt, 0);
+        ASSERT_LT (changeAt, n) << "the change did not land within the block";
+
+        const auto newValue = changed->get(); // 0.95 on the parameter's grid
+        double state[quillfern::engineStateSize] = {};
+        for (int i = 0; i < n; ++i)
+        {
+            auto l = cleanSample (in[0][(size_t) i]), r = cleanSample (in[1][(size_t) i]);
+            const auto depth = (changeDepth && i >= changeAt) ? newValue : 0.3f;
+            const auto snap = (! changeDepth && i >= changeAt) ? newValue : 0.6f;
+            quillfern::processTransientSample (state, l, r, &l, &r, 48000.0, depth, snap, false);
+            ASSERT_EQ (out.getSample (0, i), l) << i;
+            ASSERT_EQ (out.getSample (1, i), r) << i;
+        }
+    }
+}
+
+TEST (Processor, EnableChangesLandAtTheNextBlock)
+{
+    const auto n = 48000 * 30;
+    const auto in = testSignal (2, n);
+    auto processor = makeProcessor (2, 48000.0, n);
+
+    const auto out = processWhileChanging (*processor, in, [&] { *processor->enableParam = false; });
+    const auto expected = expectedOutput (in, 48000.0);
+    for (int i = 0; i < n; ++i)
+        ASSERT_EQ (out.getSample (0, i), expected[0][(size_t) i]) << i;
+
+    juce::MidiBuffer midi;
+    auto next = toBuffer<double> (in, 0, 1000);
+    processor->processBlock (next, midi);
+    expectBuffersEqual (next, toBuffer<double> (in, 0, 1000));
+}
+
+TEST (Processor, ParametersAreDeclaredAsHostsExpect)
+{
+    QuillfernAudioProcessor processor;
+    const auto& params = processor.getParameters();
+    ASSERT_EQ (params.size(), 3);
+
+    const struct { const char* id; const char* name; float defaultValue; } expected[] = {
+        { "dbEnable", "Enable", 1.0f }, { "dbDepth", "Depth", 0.3f }, { "dbRatio", "Snap", 0.6f }
+    };
+    for (int i = 0; i < 3; ++i)
+    {
+        auto* p = dynamic_cast<juce::AudioProcessorParameterWithID*> (params[i]);
+        ASSERT_NE (p, nullptr);
+        EXPECT_EQ (p->getParameterID(), expected[i].id);
+        EXPECT_EQ (p->getName (100), expected[i].name);
+        EXPECT_EQ (p->getDefaultValue(), expected[i].defaultValue);
+        EXPECT_EQ (p->getValue(), expected[i].defaultValue);
+        EXPECT_EQ (p->getLabel(), "");
+        EXPECT_TRUE (p->isAutomatable());
+        EXPECT_FALSE (p->isMetaParameter());
+    }
+    EXPECT_EQ (processor.getBypassParameter(), nullptr);
+    EXPECT_EQ (processor.getName(), "Quillfern");
+}
+
+TEST (Processor, KnobValuesSnapToThousandthsButShowTwoDecimals)
+{
+    QuillfernAudioProcessor processor;
+    // A step of the grid is 0.001; the stored value sits on it to float rounding.
+    *processor.depthParam = 0.12345f;
+    EXPECT_NEAR (processor.depthParam->get(), 0.123f, 1e-7f);
+    juce::AudioProcessorParameter& depth = *processor.depthParam;
+    EXPECT_EQ (depth.getValue(), processor.depthParam->get()); // normalised and real are the same number
+    EXPECT_EQ (processor.depthParam->getCurrentValueAsText(), "0.12");
+    EXPECT_EQ (processor.snapParam->getCurrentValueAsText(), "0.60");
+    EXPECT_NEAR (depth.getValueForText ("0.4567"), 0.457f, 1e-7f);
+
+    processor.snapParam->setValueNotifyingHost (0.7777f);
+    EXPECT_NEAR (processor.snapParam->get(), 0.778f, 1e-7f);
+}
+
+TEST (Processor, AnswersTheFixedQuestionsOfAnEffect)
+{
+    QuillfernAudioProcessor processor;
+    EXPECT_TRUE (processor.supportsDoublePrecisionProcessing());
+    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
+    EXPECT_FALSE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_FALSE (processor.isMidiEffect());
+    EXPECT_TRUE (processor.hasEditor());
+    EXPECT_EQ (processor.getLatencySamples(), 0);
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getMainBusNumInputChannels(), 2);
+    EXPECT_EQ (processor.getMainBusNumOutputChannels(), 2);
+
+    for (const auto index : { -1, 0, 1, 7 })
+    {
+        processor.setCurrentProgram (index);
+        EXPECT_EQ (processor.getCurrentProgram(), 0);
+        EXPECT_EQ (processor.getProgramName (index), "");
+    }
+}
+
+TEST (Processor, ZeroLengthBlockChangesNothing)
+{
+    const auto in = testSignal (2, 1000);
+    auto processor = makeProcessor (2);
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> empty (2, 0);
+    juce::AudioBuffer<double> emptyDouble (2, 0);
+    processor->processBlock (empty, midi);
+    processor->processBlock (emptyDouble, midi);
+
+    const auto out = processInBlocks<double> (*processor, in, 1000);
+    const auto expected = expectedOutput (in, 48000.0);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ (out.getSample (0, i), expected[0][(size_t) i]);
+}
+
+TEST (Processor, BlockLargerThanAnnouncedIsProcessedWhole)
+{
+    const auto in = testSignal (2, 5000);
+    auto processor = makeProcessor (2, 44100.0, 64);
+    const auto out = processInBlocks<float> (*processor, in, 5000);
+    const auto expected = expectedOutput (in, 44100.0);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 5000; ++i)
+            ASSERT_EQ (out.getSample (c, i), (float) expected[(size_t) c][(size_t) i]) << i;
+}
+
+TEST (Processor, EditorOpensAndCloses)
+{
+    QuillfernAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    ASSERT_NE (editor, nullptr);
+}
+
+} // namespace
