@@ -10,3 +10,6 @@ set(QUILLFERN_VERSION           "1.0.1")
 # reserved .example domain so that no development build talks to a real server;
 # a release build sets the vendor's host.
 set(QUILLFERN_WEB_HOST "korvin-audio.example" CACHE STRING "The maker's web host (host[:port])")
+if(NOT QUILLFERN_WEB_HOST MATCHES "^[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?(:[0-9]+)?$")
+  message(FATAL_ERROR "QUILLFERN_WEB_HOST must be a host name, optionally with :port (got '${QUILLFERN_WEB_HOST}')")
+endif()

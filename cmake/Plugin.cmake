@@ -25,7 +25,10 @@ juce_add_plugin(Quillfern
 set(QUILLFERN_SOURCES
   Source/engine/TransientEngine.cpp
   Source/engine/QuillfernAudioProcessor.cpp
-  Source/engine/SavedState.cpp)
+  Source/engine/SavedState.cpp
+  Source/update/CheckForNewVersion.cpp
+  Source/update/UpdateCheck.cpp
+  Source/update/UpdateServer.cpp)
 target_sources(Quillfern PRIVATE ${QUILLFERN_SOURCES})
 quillfern_warnings_on_sources(${QUILLFERN_SOURCES})
 

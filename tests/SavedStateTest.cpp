@@ -86,9 +86,9 @@ TEST (SavedState, RoundTripReproducesEveryValue)
     std::mt19937 random (7);
     std::uniform_int_distribution<int> step (0, 1000);
 
+    QuillfernAudioProcessor source, destination;
     for (int i = 0; i < 200; ++i)
     {
-        QuillfernAudioProcessor source, destination;
         setValues (source, { i % 2 == 0, step (random) / 1000.0f, step (random) / 1000.0f });
 
         juce::MemoryBlock saved;

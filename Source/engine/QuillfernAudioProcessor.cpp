@@ -46,9 +46,18 @@ QuillfernAudioProcessor::QuillfernAudioProcessor()
 
     snapParam = makeKnobParameter ("dbRatio", "Snap", 0.6f);
     addParameter (snapParam);
+
+    // Last, once everything the thread could touch exists.
+    auto notStarted = false;
+    if (updateCheckStarted.compare_exchange_strong (notStarted, true))
+        updateThread = std::thread ([this] { checkForNewVersion(); });
 }
 
-QuillfernAudioProcessor::~QuillfernAudioProcessor() = default;
+QuillfernAudioProcessor::~QuillfernAudioProcessor()
+{
+    if (updateThread.joinable())
+        updateThread.join();
+}
 
 const juce::String QuillfernAudioProcessor::getName() const { return JucePlugin_Name; }
 

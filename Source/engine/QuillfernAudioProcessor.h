@@ -2,7 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 // The plug-in's audio object: buses, the three parameters, block processing in
 // double precision through the transient engine, and the saved state.
@@ -48,6 +50,18 @@ public:
 private:
     // Envelopes of the transient engine; all zero is the cleared state.
     std::unique_ptr<double[]> engineState;
+
+    // One background check per instance for a newer version; the destructor
+    // waits for it.
+    std::atomic<bool> updateCheckStarted { false };
+    std::thread updateThread;
+
+public:
+    // Set by the update thread to the check's answer; the editor polls it.
+    std::atomic<bool> newVersionAvailable { false };
+
+private:
+    void checkForNewVersion();
 
     // The float path's double-precision copy, allocated off the audio thread.
     // A block longer than this is processed in pieces of this length.
