@@ -13,3 +13,10 @@ set(QUILLFERN_WEB_HOST "korvin-audio.example" CACHE STRING "The maker's web host
 if(NOT QUILLFERN_WEB_HOST MATCHES "^[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?(:[0-9]+)?$")
   message(FATAL_ERROR "QUILLFERN_WEB_HOST must be a host name, optionally with :port (got '${QUILLFERN_WEB_HOST}')")
 endif()
+
+# The AAX effect identifier: the web host's labels in reverse order, then the name.
+string(REGEX REPLACE ":[0-9]+$" "" _quillfern_domain "${QUILLFERN_WEB_HOST}")
+string(REPLACE "." ";" _quillfern_labels "${_quillfern_domain}")
+list(REVERSE _quillfern_labels)
+list(JOIN _quillfern_labels "." _quillfern_reversed)
+set(QUILLFERN_AAX_IDENTIFIER "${_quillfern_reversed}.${QUILLFERN_PRODUCT_NAME}")

@@ -1,5 +1,5 @@
-// The built VST 2 module, loaded by a host of our own, sounds exactly like
-// the processor driven directly.
+// The built VST 2 module, loaded by a host of our own: what it tells hosts,
+// and that it sounds exactly like the processor driven directly.
 #include "support/ProcessorFixture.h"
 #include "vst2/Vst2Module.h"
 
@@ -9,34 +9,190 @@ namespace
 {
 using namespace quillfern::test;
 
-TEST (Vst2Module, ProcessesLikeTheProcessorWithParametersSetByTheHost)
+constexpr int fourCC (const char (&code)[5])
 {
-    Vst2Module module (QUILLFERN_VST2_MODULE);
-    ASSERT_TRUE (module.loaded()) << module.error();
+    return (code[0] << 24) | (code[1] << 16) | (code[2] << 8) | code[3];
+}
 
+class Vst2ModuleTest : public ::testing::Test
+{
+protected:
+    Vst2Module module { QUILLFERN_VST2_MODULE };
+    AEffect& fx = module.fx();
+
+    void SetUp() override { ASSERT_TRUE (module.loaded()) << module.error(); }
+
+    t_fstPtrInt canDo (const char* what) { return module.dispatch (effCanDo, 0, 0, const_cast<char*> (what)); }
+
+    // Renders a stereo test signal through the module's float or double path.
+    template <typename Sample>
+    std::vector<std::vector<Sample>> render (const std::vector<std::vector<float>>& signal, int blockSize)
+    {
+        std::vector<std::vector<Sample>> channels;
+        for (const auto& c : signal)
+            channels.emplace_back (c.begin(), c.end());
+        module.process (channels, blockSize);
+        return channels;
+    }
+};
+
+TEST_F (Vst2ModuleTest, RecordDescribesTheProduct)
+{
+    EXPECT_EQ (fx.magic, fourCC ("VstP"));
+    EXPECT_EQ (fx.numPrograms, 1);
+    EXPECT_EQ (fx.numParams, 3);
+    EXPECT_EQ (fx.numInputs, 2);
+    EXPECT_EQ (fx.numOutputs, 2);
+    EXPECT_EQ (fx.flags, 0x1231); // editor, replacing, chunks, no sound in stop, double replacing
+    EXPECT_EQ (fx.initialDelay, 0);
+    EXPECT_EQ (fx.uniqueID, fourCC ("qFrn"));
+    EXPECT_EQ (fx.version, 65537);
+}
+
+TEST_F (Vst2ModuleTest, AnswersTheHostsQueries)
+{
+    EXPECT_EQ (module.stringQuery (effGetEffectName), "Quillfern");
+    EXPECT_EQ (module.stringQuery (effGetProductString), "Quillfern");
+    EXPECT_EQ (module.stringQuery (effGetVendorString), "KORVIN-AUDIO");
+    EXPECT_EQ (module.dispatch (effGetVendorVersion), 65537);
+    EXPECT_EQ (module.dispatch (effGetPlugCategory), 1);
+
+    for (const auto* midi : { "receiveVstEvents", "receiveVstMidiEvent", "receiveVstMidiEvents", "sendVstEvents",
+                              "sendVstMidiEvent", "sendVstMidiEvents" })
+        EXPECT_EQ (canDo (midi), -1) << midi;
+    EXPECT_EQ (canDo ("bypass"), 1);
+
+    // Sent at the numbers hosts use (44, 52, 57, 78, 79).
+    EXPECT_EQ (effGetTailSize, 52);
+    EXPECT_EQ (module.dispatch (effGetTailSize), 0);
+    EXPECT_EQ (module.dispatch (effGetNumMidiInputChannels), 0);
+    EXPECT_EQ (module.dispatch (effGetNumMidiOutputChannels), 0);
+    EXPECT_EQ (module.dispatch (effKeysRequired), 0);
+
+    EXPECT_EQ (module.dispatch (effGetProgram), 0);
+    EXPECT_EQ (module.stringQuery (effGetProgramName), "");
+    EXPECT_EQ (module.stringQuery (effGetProgramNameIndexed, 0), "");
+}
+
+TEST_F (Vst2ModuleTest, ExposesTheThreeParametersByIndex)
+{
+    const struct { const char* name; float defaultValue; const char* display; } expected[] = {
+        { "Enable", 1.0f, "On" }, { "Depth", 0.3f, "0.30" }, { "Snap", 0.6f, "0.60" }
+    };
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ (module.stringQuery (effGetParamName, i), expected[i].name);
+        EXPECT_FLOAT_EQ (fx.getParameter (&fx, i), expected[i].defaultValue);
+        EXPECT_EQ (module.stringQuery (effGetParamDisplay, i), expected[i].display) << expected[i].name;
+    }
+
+    fx.setParameter (&fx, 1, 0.12345f);
+    EXPECT_NEAR (fx.getParameter (&fx, 1), 0.123f, 1e-7f);
+    EXPECT_EQ (module.stringQuery (effGetParamDisplay, 1), "0.12");
+}
+
+TEST_F (Vst2ModuleTest, AcceptsMatchingMonoOrStereoArrangementsOnly)
+{
+    struct Arrangement
+    {
+        int type, numChannels;
+        t_fstSpeakerProperties speakers[8];
+    };
+    const struct { int inType, inChannels, outType, outChannels; t_fstPtrInt accepted; } cases[] = {
+        { kSpeakerArrMono, 1, kSpeakerArrMono, 1, 1 },
+        { kSpeakerArrStereo, 2, kSpeakerArrStereo, 2, 1 },
+        { kSpeakerArrMono, 1, kSpeakerArrStereo, 2, 0 },
+        { kSpeakerArrStereo, 2, kSpeakerArrMono, 1, 0 },
+        { 19, 6, 19, 6, 0 },                                   // 5.1 as hosts number it
+        { kSpeakerArrUserDefined, 4, kSpeakerArrUserDefined, 4, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        Arrangement in {}, out {};
+        in.type = c.inType;
+        in.numChannels = c.inChannels;
+        out.type = c.outType;
+        out.numChannels = c.outChannels;
+        EXPECT_EQ (module.dispatch (effSetSpeakerArrangement, 0, reinterpret_cast<t_fstPtrInt> (&in), &out), c.accepted)
+            << c.inChannels << " -> " << c.outChannels;
+    }
+}
+
+TEST_F (Vst2ModuleTest, ProcessesLikeTheProcessorInBothPrecisions)
+{
     const auto blockSize = 256;
     module.start (44100.0f, blockSize);
-    module.fx().setParameter (&module.fx(), 1, 0.8f);  // Depth
-    module.fx().setParameter (&module.fx(), 2, 0.35f); // Snap
+    fx.setParameter (&fx, 1, 0.8f);  // Depth
+    fx.setParameter (&fx, 2, 0.35f); // Snap
 
-    auto signal = testSignal (2, 6000);
-    auto throughHost = signal;
-    module.process (throughHost, blockSize);
+    const auto signal = testSignal (2, 6000);
+    const auto viaFloat = render<float> (signal, blockSize);
 
     auto processor = makeProcessor (2, 44100.0, blockSize);
     *processor->depthParam = 0.8f;
     *processor->snapParam = 0.35f;
-    const auto direct = processInBlocks<float> (*processor, signal, blockSize);
+    const auto direct = processInBlocks<double> (*processor, signal, blockSize);
 
+    // The double path continues from the envelopes the float path left.
+    const auto continued = testSignal (2, 3000, 9);
+    module.dispatch (effSetProcessPrecision, 0, 1 /* 64-bit */);
+    const auto viaDouble = render<double> (continued, blockSize);
+    const auto directContinued = processInBlocks<double> (*processor, continued, blockSize);
+
+    double raised = 0.0;
     for (int c = 0; c < 2; ++c)
+    {
         for (int i = 0; i < direct.getNumSamples(); ++i)
-            ASSERT_EQ (throughHost[(size_t) c][(size_t) i], direct.getSample (c, i)) << c << " " << i;
+        {
+            ASSERT_EQ (viaFloat[(size_t) c][(size_t) i], static_cast<float> (direct.getSample (c, i))) << c << " " << i;
+            raised += std::abs (viaFloat[(size_t) c][(size_t) i]) - std::abs (signal[(size_t) c][(size_t) i]);
+        }
+        for (int i = 0; i < directContinued.getNumSamples(); ++i)
+            ASSERT_EQ (viaDouble[(size_t) c][(size_t) i], directContinued.getSample (c, i)) << c << " " << i;
+    }
+    EXPECT_GT (raised, 1.0); // the module really processed: attacks are raised
+}
 
-    // The module really processed: the attack is raised.
-    double differences = 0.0;
-    for (int i = 0; i < direct.getNumSamples(); ++i)
-        differences += std::abs (throughHost[0][(size_t) i] - signal[0][(size_t) i]);
-    EXPECT_GT (differences, 1.0);
+TEST_F (Vst2ModuleTest, HostSoftBypassPassesAudioUnchanged)
+{
+    const auto blockSize = 128;
+    module.start (48000.0f, blockSize);
+    const auto signal = testSignal (2, 2048);
+
+    EXPECT_EQ (effSetBypass, 44);
+    module.dispatch (effSetBypass, 0, 1);
+    const auto bypassed = render<float> (signal, blockSize);
+    EXPECT_EQ (bypassed, signal);
+
+    module.dispatch (effSetBypass, 0, 0);
+    EXPECT_NE (render<float> (signal, blockSize), signal);
+}
+
+TEST_F (Vst2ModuleTest, ProgramChunkIsTheSavedStateBothWays)
+{
+    fx.setParameter (&fx, 0, 0.0f);
+    fx.setParameter (&fx, 1, 0.123f);
+    fx.setParameter (&fx, 2, 1.0f);
+
+    QuillfernAudioProcessor processor;
+    *processor.enableParam = false;
+    processor.depthParam->setValueNotifyingHost (0.123f);
+    *processor.snapParam = 1.0f;
+    juce::MemoryBlock expected;
+    processor.getStateInformation (expected);
+
+    void* chunk = nullptr;
+    const auto size = module.dispatch (effGetChunk, 0, 0, &chunk);
+    ASSERT_NE (chunk, nullptr);
+    EXPECT_EQ (juce::MemoryBlock (chunk, static_cast<size_t> (size)), expected);
+
+    juce::MemoryBlock defaults;
+    QuillfernAudioProcessor().getStateInformation (defaults);
+    module.dispatch (effSetChunk, 0, static_cast<t_fstPtrInt> (defaults.getSize()), defaults.getData());
+    EXPECT_EQ (fx.getParameter (&fx, 0), 1.0f);
+    EXPECT_FLOAT_EQ (fx.getParameter (&fx, 1), 0.3f);
+    EXPECT_FLOAT_EQ (fx.getParameter (&fx, 2), 0.6f);
 }
 
 } // namespace

@@ -1,9 +1,10 @@
 #pragma once
 
 // A small VST 2 host for tests: loads a built module with dlopen, creates the
-// effect through VSTPluginMain and talks to it through the FST headers.
+// effect through VSTPluginMain and talks to it through the FST headers, with
+// the opcode numbers that real hosts send.
 
-#include <pluginterfaces/fst/aeffectx.h>
+#include <pluginterfaces/vst2.x/aeffectx.h>
 
 #include <string>
 #include <vector>
