@@ -29,9 +29,13 @@ set(QUILLFERN_SOURCES
   Source/engine/SavedState.cpp
   Source/update/CheckForNewVersion.cpp
   Source/update/UpdateCheck.cpp
-  Source/update/UpdateServer.cpp)
+  Source/update/UpdateServer.cpp
+  Source/aax/AaxDescription.cpp)
 target_sources(Quillfern PRIVATE ${QUILLFERN_SOURCES})
 quillfern_warnings_on_sources(${QUILLFERN_SOURCES})
+# A quoted string: labels such as "linux" would not survive stringification.
+set_source_files_properties(Source/aax/AaxDescription.cpp PROPERTIES
+  COMPILE_DEFINITIONS "QUILLFERN_AAX_IDENTIFIER=\"${QUILLFERN_AAX_IDENTIFIER}\"")
 
 target_include_directories(Quillfern PUBLIC "${PROJECT_SOURCE_DIR}/Source")
 
