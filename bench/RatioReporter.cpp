@@ -38,6 +38,13 @@ void RatioReporter::Finalize()
         const auto ratio = baseline != nsPerFrame.end() ? ns / baseline->second : 0.0;
         std::printf ("%-40s %12.2f %14.1f %12.1f\n", name.c_str(), ns, realtime, ratio);
     }
+
+    // Our block processing against the peer plug-in on the same buffer and
+    // block size; absent when the peer was not built or could not run.
+    const auto ours = nsPerFrame.find ("ProcessBlock/StereoDrums256");
+    const auto peer = nsPerFrame.find ("Peer/TransientDesigner");
+    if (ours != nsPerFrame.end() && peer != nsPerFrame.end() && peer->second > 0.0)
+        std::printf ("\nours / peer: %.3f\n", ours->second / peer->second);
 }
 
 } // namespace quillfern::bench

@@ -56,6 +56,7 @@ target_link_libraries(Quillfern
     juce::juce_audio_utils
     PkgConfig::QUILLFERN_SYSTEM_LIBS
   PUBLIC
+    mvec
     juce::juce_recommended_config_flags)
 
 # Links a test, benchmark or tool to the shared code library. Like JUCE's own

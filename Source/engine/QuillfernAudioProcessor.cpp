@@ -1,7 +1,5 @@
 #include "engine/QuillfernAudioProcessor.h"
 
-#include "engine/TransientEngine.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -163,7 +161,7 @@ void QuillfernAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, j
         const auto depth = static_cast<double> (depthParam->get());
         const auto snap = static_cast<double> (snapParam->get());
 
-        quillfern::processTransientSample (state, inL, inR, left + i, right + i, sampleRate, depth, snap, mono);
+        engine.process (state, inL, inR, left + i, right + i, sampleRate, depth, snap, mono);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/TransientEngine.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -50,6 +52,7 @@ public:
 private:
     // Envelopes of the transient engine; all zero is the cleared state.
     std::unique_ptr<double[]> engineState;
+    quillfern::TransientEngine engine;
 
     // One background check per instance for a newer version; the destructor
     // waits for it.

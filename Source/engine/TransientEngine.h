@@ -32,4 +32,32 @@ double smoothingCoefficient (double sampleRate, double timeMs) noexcept;
 // Static curve of a stage: output level in dB for input level x in dB.
 double softKneeCurve (double x, double threshold, double ratio, double kneeHalfWidth) noexcept;
 
+// What a stage needs that changes only with the sample rate or a parameter.
+struct StageSettings
+{
+    double attack = 0.0, release = 0.0; // smoothing coefficients
+    double threshold = 0.0, ratio = 1.0, kneeHalfWidth = 1.0, link = 0.0;
+    double unlinked = 1.0;              // 1 - link
+    double unchangedBelow = 0.0;        // magnitudes surely under the knee
+};
+
+StageSettings makeStageSettings (double sampleRate, double attackTimeMs, double releaseTimeMs, double threshold,
+                                 double ratio, double kneeHalfWidth, double link) noexcept;
+
+// The engine with the constants of both stages kept between samples. Gives
+// the results of processTransientSample; the state block stays the caller's.
+class TransientEngine
+{
+public:
+    void process (double* state, double inL, double inR, double* outL, double* outR,
+                  double sampleRate, double depth, double snap, bool mono) noexcept;
+
+private:
+    void setSampleRate (double sampleRate) noexcept;
+    void setParameters (double depth, double snap) noexcept;
+
+    double sampleRate = -1.0, depth = -1.0, snap = -1.0;
+    StageSettings boost, limiter;
+};
+
 } // namespace quillfern

@@ -1,0 +1,142 @@
+// The optimised engine against the literal reference, over long varied
+// material and every corner of the parameters: the two must agree to 1e-12.
+#include "engine/TransientEngine.h"
+#include "reference/LiteralEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+namespace
+{
+constexpr double tolerance = 1e-12;
+
+struct Frame
+{
+    double left, right;
+};
+
+// Drums, sines swept in level through both knees, full-scale squares,
+// silence, near-silence and full-scale noise, one after another.
+std::vector<Frame> variedMaterial (double sampleRate, unsigned seed)
+{
+    std::mt19937 random (seed);
+    std::uniform_real_distribution<double> noise (-1.0, 1.0);
+    std::vector<Frame> out;
+    const auto n = static_cast<int> (sampleRate / 10);
+
+    for (int i = 0; i < 3 * n; ++i) // drum hits
+    {
+        const auto t = (i % n) / sampleRate;
+        const auto hit = std::exp (-t * 30.0) * (0.7 * std::sin (6.283 * 60.0 * t) + 0.3 * noise (random));
+        out.push_back ({ hit, 0.8 * hit + 0.05 * noise (random) });
+    }
+    for (int i = 0; i < 4 * n; ++i) // -60 dB to +3 dB and back, through both knees
+    {
+        const auto position = static_cast<double> (i) / (4 * n);
+        const auto db = -60.0 + 63.0 * (1.0 - std::abs (2.0 * position - 1.0));
+        const auto x = std::pow (10.0, db / 20.0) * std::sin (i * 0.07);
+        out.push_back ({ x, -0.5 * x });
+    }
+    for (int i = 0; i < n; ++i) // full-scale squares
+        out.push_back ({ (i / 37) % 2 ? 1.0 : -1.0, (i / 53) % 2 ? 1.0 : -1.0 });
+    for (int i = 0; i < n; ++i) // silence, then near-silence
+        out.push_back (i < n / 2 ? Frame { 0.0, 0.0 } : Frame { 1e-9 * noise (random), 2e-8 * noise (random) });
+    for (int i = 0; i < n; ++i)
+        out.push_back ({ noise (random), noise (random) });
+    return out;
+}
+
+// Runs the material through both engines; returns the largest difference.
+template <typename Parameters>
+double maximumDifference (const std::vector<Frame>& material, double sampleRate, bool mono, Parameters parameters)
+{
+    quillfern::TransientEngine engine;
+    double optimised[quillfern::engineStateSize] = {};
+    double literal[quillfern::engineStateSize] = {};
+    double worst = 0.0;
+
+    for (size_t i = 0; i < material.size(); ++i)
+    {
+        const auto [depth, snap] = parameters (i);
+        const auto inR = mono ? material[i].left : material[i].right;
+        double oL = 0.0, oR = 0.0, rL = 0.0, rR = 0.0;
+        engine.process (optimised, material[i].left, inR, &oL, &oR, sampleRate, depth, snap, mono);
+        quillfern::reference::processTransientSample (literal, material[i].left, inR, &rL, &rR, sampleRate, depth,
+                                                      snap, mono);
+        worst = std::max ({ worst, std::abs (oL - rL), std::abs (oR - rR) });
+        if (! (worst <= tolerance))
+            return worst; // stop at the first divergence (NaN included)
+    }
+
+    for (int k = 0; k < quillfern::engineStateSize; ++k)
+        worst = std::max (worst, std::abs (optimised[k] - literal[k]) * 1e-3); // envelopes in dB
+    return worst;
+}
+
+TEST (EngineEquivalence, MatchesTheReferenceOnAGridOfSettings)
+{
+    const double grid[] = { 0.0, 0.001, 0.25, 0.5, 0.75, 1.0 };
+    double worst = 0.0;
+
+    for (const auto sampleRate : { 44100.0, 48000.0, 96000.0 })
+    {
+        const auto material = variedMaterial (sampleRate, 1);
+        for (const auto depth : grid)
+            for (const auto snap : grid)
+                for (const auto mono : { false, true })
+                {
+                    const auto d = maximumDifference (material, sampleRate, mono,
+                                                      [&] (size_t) { return std::pair { depth, snap }; });
+                    ASSERT_LE (d, tolerance) << sampleRate << " Hz, depth " << depth << ", snap " << snap;
+                    worst = std::max (worst, d);
+                }
+    }
+    std::printf ("largest difference to the reference: %.3g\n", worst);
+}
+
+TEST (EngineEquivalence, MatchesTheReferenceWithRandomAndAutomatedSettings)
+{
+    std::mt19937 random (11);
+    std::uniform_real_distribution<double> unit (0.0, 1.0);
+    const auto material = variedMaterial (48000.0, 2);
+
+    for (int trial = 0; trial < 12; ++trial)
+    {
+        const auto depth = static_cast<double> (static_cast<float> (unit (random)));
+        const auto snap = static_cast<double> (static_cast<float> (unit (random)));
+        EXPECT_LE (maximumDifference (material, 48000.0, trial % 2 == 1, [&] (size_t) { return std::pair { depth, snap }; }),
+                   tolerance);
+    }
+
+    // Depth and Snap moving at every sample, as under automation.
+    const auto automated = [] (size_t i) {
+        const auto t = static_cast<double> (i);
+        return std::pair { 0.5 + 0.5 * std::sin (t * 0.001), 0.5 + 0.5 * std::cos (t * 0.0007) };
+    };
+    EXPECT_LE (maximumDifference (material, 48000.0, false, automated), tolerance);
+    EXPECT_LE (maximumDifference (material, 48000.0, true, automated), tolerance);
+}
+
+TEST (EngineEquivalence, FreeFunctionsMatchTheReference)
+{
+    double optimised[quillfern::engineStateSize] = {};
+    double literal[quillfern::engineStateSize] = {};
+    for (const auto& frame : variedMaterial (44100.0, 3))
+    {
+        double o[2] = {}, r[2] = {};
+        quillfern::processDynamicsStage (optimised, 1, frame.left, frame.right, o, o + 1, 44100.0, 0.01, 70.0, 0.0,
+                                         1000.0, 1.0, 0.7, false);
+        quillfern::reference::processDynamicsStage (literal, 1, frame.left, frame.right, r, r + 1, 44100.0, 0.01, 70.0,
+                                                    0.0, 1000.0, 1.0, 0.7, false);
+        ASSERT_NEAR (o[0], r[0], tolerance);
+        ASSERT_NEAR (o[1], r[1], tolerance);
+    }
+}
+
+} // namespace
