@@ -6,7 +6,10 @@
 #include <benchmark/benchmark.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "engine/QuillfernAudioProcessor.h"
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace quillfern::bench
@@ -86,7 +89,67 @@ void Peer_TransientDesigner (benchmark::State& state)
     state.counters["peak_change"] = change;
 }
 
+// Both plug-ins on the same blocks, block by block in turn, each timed on its
+// own: whatever else the machine is doing weighs on both alike, so their
+// ratio holds steady where separate runs drift apart.
+void Compare_InTurn (benchmark::State& state)
+{
+    static const auto signal = drumLoop (2, static_cast<int> (sampleRate));
+
+    std::string error;
+    auto peer = Lv2Host::create (transientDesignerUri, sampleRate, comparisonBlockSize,
+                                 { { "attack_boost", 0.1f }, { "attack_time", 30.0f }, { "release_time", 300.0f } },
+                                 error);
+    if (peer == nullptr)
+    {
+        state.SkipWithError (error.c_str());
+        return;
+    }
+
+    QuillfernAudioProcessor ours;
+    ours.setRateAndBufferSizeDetails (sampleRate, comparisonBlockSize);
+    ours.prepareToPlay (sampleRate, comparisonBlockSize);
+    juce::AudioBuffer<float> block (2, comparisonBlockSize);
+    juce::MidiBuffer midi;
+    const juce::ScopedNoDenormals noDenormals;
+
+    using Clock = std::chrono::steady_clock;
+    Clock::duration oursTime {}, peerTime {};
+    const auto total = static_cast<int> (signal[0].size());
+    long frames = 0;
+
+    for (auto _ : state)
+    {
+        auto iterationTime = Clock::duration {};
+        for (int start = 0; start + comparisonBlockSize <= total; start += comparisonBlockSize)
+        {
+            copyBlockIn (*peer, signal, start);
+            for (int c = 0; c < 2; ++c)
+                block.copyFrom (c, 0, signal[(size_t) c].data() + start, comparisonBlockSize);
+
+            const auto t0 = Clock::now();
+            ours.processBlock (block, midi);
+            const auto t1 = Clock::now();
+            peer->run (comparisonBlockSize);
+            const auto t2 = Clock::now();
+            benchmark::ClobberMemory();
+
+            oursTime += t1 - t0;
+            peerTime += t2 - t1;
+            iterationTime += t2 - t0;
+            frames += comparisonBlockSize;
+        }
+        state.SetIterationTime (std::chrono::duration<double> (iterationTime).count());
+    }
+
+    const auto nsPerFrame = [&] (Clock::duration d) { return std::chrono::duration<double, std::nano> (d).count() / (double) frames; };
+    state.counters["ours_ns"] = nsPerFrame (oursTime);
+    state.counters["peer_ns"] = nsPerFrame (peerTime);
+    state.counters["ours_per_peer"] = nsPerFrame (oursTime) / nsPerFrame (peerTime);
+}
+
 BENCHMARK (Peer_TransientDesigner)->Name ("Peer/TransientDesigner")->Unit (benchmark::kMillisecond);
+BENCHMARK (Compare_InTurn)->Name ("Compare/OursAndPeerInTurn")->Unit (benchmark::kMillisecond)->UseManualTime();
 
 } // namespace
 } // namespace quillfern::bench

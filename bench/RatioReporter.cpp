@@ -13,6 +13,13 @@ void RatioReporter::ReportRuns (const std::vector<Run>& runs)
 
     for (const auto& run : runs)
     {
+        const auto inTurn = run.counters.find ("ours_per_peer");
+        if (! run.error_occurred && inTurn != run.counters.end())
+        {
+            oursNsInTurn = run.counters.at ("ours_ns").value;
+            peerNsInTurn = run.counters.at ("peer_ns").value;
+        }
+
         const auto frames = run.counters.find ("frames");
         if (run.error_occurred || frames == run.counters.end() || run.iterations == 0)
             continue;
@@ -44,7 +51,12 @@ void RatioReporter::Finalize()
     const auto ours = nsPerFrame.find ("ProcessBlock/StereoDrums256");
     const auto peer = nsPerFrame.find ("Peer/TransientDesigner");
     if (ours != nsPerFrame.end() && peer != nsPerFrame.end() && peer->second > 0.0)
-        std::printf ("\nours / peer: %.3f\n", ours->second / peer->second);
+        std::printf ("\nours / peer, run one after the other: %.3f\n", ours->second / peer->second);
+
+    // The steadier figure: both timed block by block in turn.
+    if (peerNsInTurn > 0.0)
+        std::printf ("ours / peer, in turn on the same blocks: %.3f (%.2f / %.2f ns per frame, ours %.0fx realtime)\n",
+                     oursNsInTurn / peerNsInTurn, oursNsInTurn, peerNsInTurn, 1e9 / (oursNsInTurn * sampleRate));
 }
 
 } // namespace quillfern::bench

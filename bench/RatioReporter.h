@@ -20,6 +20,7 @@ public:
 private:
     std::map<std::string, double> nsPerFrame;
     std::vector<std::string> order;
+    double oursNsInTurn = 0.0, peerNsInTurn = 0.0;
 };
 
 } // namespace quillfern::bench

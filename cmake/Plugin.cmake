@@ -25,6 +25,7 @@ juce_add_plugin(Quillfern
 
 set(QUILLFERN_SOURCES
   Source/engine/TransientEngine.cpp
+  Source/engine/VectorMath.cpp
   Source/engine/QuillfernAudioProcessor.cpp
   Source/engine/SavedState.cpp
   Source/update/CheckForNewVersion.cpp

@@ -3,7 +3,7 @@
 set(QUILLFERN_WARNING_FLAGS
   -Wall -Wextra -Wpedantic -Wshadow -Wsign-conversion -Wsign-compare -Wunreachable-code
   -Wcast-align -Wswitch-enum -Wredundant-decls -Woverloaded-virtual -Wreorder
-  -Wzero-as-null-pointer-constant -Wno-ignored-qualifiers)
+  -Wzero-as-null-pointer-constant -Wno-ignored-qualifiers -Wno-maybe-uninitialized)
 
 function(quillfern_warnings_on_sources)
   set_source_files_properties(${ARGN} DIRECTORY "${PROJECT_SOURCE_DIR}"

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -52,26 +53,41 @@ std::vector<Frame> variedMaterial (double sampleRate, unsigned seed)
     return out;
 }
 
-// Runs the material through both engines; returns the largest difference.
+// Runs the material through both engines, the optimised one in host-like
+// blocks of varying length; returns the largest difference.
 template <typename Parameters>
 double maximumDifference (const std::vector<Frame>& material, double sampleRate, bool mono, Parameters parameters)
 {
+    const auto n = material.size();
+    std::vector<double> left (n), right (n), depths (n), snaps (n);
+    for (size_t i = 0; i < n; ++i)
+    {
+        left[i] = material[i].left;
+        right[i] = mono ? material[i].left : material[i].right;
+        std::tie (depths[i], snaps[i]) = parameters (i);
+    }
+
     quillfern::TransientEngine engine;
     double optimised[quillfern::engineStateSize] = {};
+    auto outL = left, outR = right;
+    for (size_t start = 0, length = 1; start < n; start += length, length = (length * 7 + 3) % 301)
+    {
+        length = std::min (std::max<size_t> (length, 1), n - start);
+        engine.processBlock (optimised, left.data() + start, right.data() + start, outL.data() + start,
+                             outR.data() + start, static_cast<int> (length), sampleRate, depths.data() + start,
+                             snaps.data() + start, mono);
+    }
+
     double literal[quillfern::engineStateSize] = {};
     double worst = 0.0;
-
-    for (size_t i = 0; i < material.size(); ++i)
+    for (size_t i = 0; i < n; ++i)
     {
-        const auto [depth, snap] = parameters (i);
-        const auto inR = mono ? material[i].left : material[i].right;
-        double oL = 0.0, oR = 0.0, rL = 0.0, rR = 0.0;
-        engine.process (optimised, material[i].left, inR, &oL, &oR, sampleRate, depth, snap, mono);
-        quillfern::reference::processTransientSample (literal, material[i].left, inR, &rL, &rR, sampleRate, depth,
-                                                      snap, mono);
-        worst = std::max ({ worst, std::abs (oL - rL), std::abs (oR - rR) });
+        double rL = 0.0, rR = 0.0;
+        quillfern::reference::processTransientSample (literal, left[i], right[i], &rL, &rR, sampleRate, depths[i],
+                                                      snaps[i], mono);
+        worst = std::max ({ worst, std::abs (outL[i] - rL), mono ? 0.0 : std::abs (outR[i] - rR) });
         if (! (worst <= tolerance))
-            return worst; // stop at the first divergence (NaN included)
+            return worst; // NaN included
     }
 
     for (int k = 0; k < quillfern::engineStateSize; ++k)

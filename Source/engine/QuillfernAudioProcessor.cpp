@@ -151,17 +151,25 @@ void QuillfernAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, j
 
     const auto sampleRate = getSampleRate();
     auto* state = engineState.get();
+    constexpr auto chunk = quillfern::TransientEngine::chunkSize;
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int start = 0; start < numSamples; start += chunk)
     {
-        const auto inL = sanitisedSample (left[i]);
-        const auto inR = sanitisedSample (right[i]);
+        const auto n = std::min (chunk, numSamples - start);
+        double depths[chunk], snaps[chunk];
 
-        // Read at every sample, so automation lands on the next sample.
-        const auto depth = static_cast<double> (depthParam->get());
-        const auto snap = static_cast<double> (snapParam->get());
+        for (int i = start; i < start + n; ++i)
+        {
+            left[i] = sanitisedSample (left[i]);
+            right[i] = sanitisedSample (right[i]);
 
-        engine.process (state, inL, inR, left + i, right + i, sampleRate, depth, snap, mono);
+            // Read at every sample, so automation lands on the next sample.
+            depths[i - start] = static_cast<double> (depthParam->get());
+            snaps[i - start] = static_cast<double> (snapParam->get());
+        }
+
+        engine.processBlock (state, left + start, right + start, left + start, right + start, n, sampleRate, depths,
+                             snaps, mono);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/VectorMath.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillfern
@@ -27,9 +28,6 @@ namespace
     // dB to the natural exponent of the gain: (dB / 20) * ln 10 in one multiply.
     const double nepersPerDb = std::log (10.0) / 20.0;
 
-    // fmin without the library call; gain changes are never NaN.
-    double deeperOf (double a, double b) noexcept { return b < a ? b : a; }
-
     double boostThreshold (double depth) noexcept { return depth * -36.0; }
     double boostRatio (double snap) noexcept { return (snap * 5.0) * snap + 1.0; }
 
@@ -37,7 +35,7 @@ namespace
     // rounding, so their gain change is exactly 0 without computing it.
     double unchangedBelow (double threshold, double kneeHalfWidth) noexcept
     {
-        return std::pow (10.0, (threshold - kneeHalfWidth) / 20.0) * (1.0 - 1e-9);
+        return std::exp ((threshold - kneeHalfWidth) * nepersPerDb) * (1.0 - 1e-9);
     }
 
     // An attenuation deeper than the current envelope moves with the attack
@@ -48,6 +46,9 @@ namespace
         return (envelope - target) * coefficient + target;
     }
 
+    // fmin without the library call; gain changes are never NaN.
+    double deeperOf (double a, double b) noexcept { return b < a ? b : a; }
+
     double gainChange (double magnitude, double log10Magnitude, const StageSettings& s) noexcept
     {
         if (magnitude < silenceFloor || magnitude < s.unchangedBelow)
@@ -57,30 +58,23 @@ namespace
         return softKneeCurve (level, s.threshold, s.ratio, s.kneeHalfWidth) - level;
     }
 
-    // At rest (both envelopes at 0 dB) and with both channels under the knee
-    // a stage passes its input unchanged and stays at rest: the common case of
-    // the limiter, taken without any further work.
-    bool passesUnchanged (const double* state, int k, double a, double b, const StageSettings& s) noexcept
+    struct Envelopes
     {
-        return state[k] == 0.0 && state[k + 8] == 0.0 && std::fabs (a) < s.unchangedBelow
-               && std::fabs (b) < s.unchangedBelow;
-    }
+        double left, right;
+    };
 
-    inline __attribute__ ((always_inline)) void runStage (double* state, int k, double a, double b, double& outL,
-                                                          double& outR, const StageSettings& s, bool mono) noexcept
+    // One sample on for a stage's envelopes, given its inputs a and b.
+    inline __attribute__ ((always_inline)) Envelopes followInput (Envelopes e, double a, double b, const StageSettings& s) noexcept
     {
-        if (passesUnchanged (state, k, a, b, s))
-        {
-            outL = a;
-            if (! mono)
-                outR = b;
-            return;
-        }
-
         const auto magnitudeL = std::fabs (a);
         const auto magnitudeR = std::fabs (b);
         const auto measureL = magnitudeL >= silenceFloor && magnitudeL >= s.unchangedBelow;
         const auto measureR = magnitudeR >= silenceFloor && magnitudeR >= s.unchangedBelow;
+
+        // At rest and under the knee a stage stays at rest: the limiter's
+        // usual case, taken without any further work.
+        if (! (measureL || measureR) && e.left == 0.0 && e.right == 0.0)
+            return e;
 
         double gainL = 0.0, gainR = 0.0;
         if (measureL || measureR)
@@ -92,25 +86,50 @@ namespace
 
         // The linked part follows the deeper of the two gain changes.
         const auto deeper = deeperOf (gainL, gainR);
-        const auto envelopeL = follow (state[k], s.unlinked * gainL + deeper * s.link, s.attack, s.release);
-        const auto envelopeR = follow (state[k + 8], s.unlinked * gainR + deeper * s.link, s.attack, s.release);
-        state[k] = envelopeL;
-        state[k + 8] = envelopeR;
+        return { follow (e.left, s.unlinked * gainL + deeper * s.link, s.attack, s.release),
+                 follow (e.right, s.unlinked * gainR + deeper * s.link, s.attack, s.release) };
+    }
 
-        // At 0 dB the gain is exactly 1: no exponential needed.
-        if (envelopeL == 0.0 && envelopeR == 0.0)
+    // out = in * 10^(envelope / 20) for a run of frames, the envelopes given
+    // left and right interleaved. At 0 dB the gain is exactly 1, so a run at
+    // rest needs no exponential. In mono the right output is not written.
+    inline __attribute__ ((always_inline)) void applyGains (const double* envelopes, bool atRest, const double* inL,
+                                                            const double* inR, double* outL, double* outR,
+                                                            int numSamples, bool mono) noexcept
+    {
+        if (atRest)
         {
-            outL = a;
+            for (int i = 0; i < numSamples; ++i)
+                outL[i] = inL[i];
             if (! mono)
-                outR = b;
+                for (int i = 0; i < numSamples; ++i)
+                    outR[i] = inR[i];
             return;
         }
 
-        // The right detector runs in mono too; only its output is not written.
-        const auto gains = vectormath::exp (envelopeL * nepersPerDb, envelopeR * nepersPerDb);
-        outL = envelopeL == 0.0 ? a : gains.left * a;
-        if (! mono)
-            outR = envelopeR == 0.0 ? b : gains.right * b;
+        double gains[2 * TransientEngine::chunkSize];
+
+        // Mono needs no right-hand gains: half the exponentials.
+        if (mono)
+        {
+            double lefts[TransientEngine::chunkSize + 1];
+            for (int i = 0; i < numSamples; ++i)
+                lefts[i] = envelopes[2 * i];
+            lefts[numSamples] = 0.0;
+
+            vectormath::scaledExp (lefts, gains, (numSamples + 1) & ~1, nepersPerDb);
+            for (int i = 0; i < numSamples; ++i)
+                outL[i] = lefts[i] == 0.0 ? inL[i] : gains[i] * inL[i];
+            return;
+        }
+
+        vectormath::scaledExp (envelopes, gains, 2 * numSamples, nepersPerDb);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            outL[i] = envelopes[2 * i] == 0.0 ? inL[i] : gains[2 * i] * inL[i];
+            outR[i] = envelopes[2 * i + 1] == 0.0 ? inR[i] : gains[2 * i + 1] * inR[i];
+        }
     }
 } // namespace
 
@@ -151,9 +170,14 @@ void processDynamicsStage (double* state, int k, double a, double b, double* out
                            double threshold, double ratio, double kneeHalfWidth,
                            double link, bool mono) noexcept
 {
+    const auto settings = makeStageSettings (sampleRate, attackTimeMs, releaseTimeMs, threshold, ratio, kneeHalfWidth, link);
+    const auto e = followInput ({ state[k], state[k + 8] }, a, b, settings);
+    state[k] = e.left;
+    state[k + 8] = e.right;
+
+    const double envelopes[2] = { e.left, e.right };
     double l = 0.0, r = 0.0;
-    runStage (state, k, a, b, l, r,
-              makeStageSettings (sampleRate, attackTimeMs, releaseTimeMs, threshold, ratio, kneeHalfWidth, link), mono);
+    applyGains (envelopes, e.left == 0.0 && e.right == 0.0, &a, &b, &l, &r, 1, mono);
     *outL = l;
     if (! mono)
         *outR = r;
@@ -186,32 +210,74 @@ void TransientEngine::setParameters (double newDepth, double newSnap) noexcept
     boost.unchangedBelow = unchangedBelow (boost.threshold, kneeHalfWidthDb);
 }
 
-void TransientEngine::process (double* state, double inL, double inR, double* outL, double* outR,
-                               double newSampleRate, double newDepth, double newSnap, bool mono) noexcept
+void TransientEngine::processBlock (double* state, const double* inL, const double* inR, double* outL, double* outR,
+                                    int numSamples, double newSampleRate, const double* depths, const double* snaps,
+                                    bool mono) noexcept
 {
-    // Constants are recomputed only when what they depend on changes.
     if (newSampleRate != sampleRate)
         setSampleRate (newSampleRate);
-    if (newDepth != depth || newSnap != snap)
-        setParameters (newDepth, newSnap);
 
-    double y1L = 0.0, y1R = 0.0;
-    runStage (state, 0, inL, inR, y1L, y1R, boost, mono);
+    for (int start = 0; start < numSamples; start += chunkSize)
+        processChunk (state, inL + start, inR + start, outL + start, outR + start,
+                      std::min (chunkSize, numSamples - start), depths + start, snaps + start, mono);
+}
+
+void TransientEngine::processChunk (double* state, const double* inL, const double* inR, double* outL, double* outR,
+                                    int numSamples, const double* depths, const double* snaps, bool mono) noexcept
+{
+    double envelopes[2 * chunkSize]; // left and right interleaved
+    double y1L[chunkSize], y1R[chunkSize], x2L[chunkSize], x2R[chunkSize];
+
+    // Stage 1, the compressor used backwards; its constants follow Depth and
+    // Snap sample by sample, recomputed only when they change.
+    Envelopes e { state[0], state[8] };
+    auto atRest = e.left == 0.0 && e.right == 0.0;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (depths[i] != depth || snaps[i] != snap)
+            setParameters (depths[i], snaps[i]);
+
+        e = followInput (e, inL[i], inR[i], boost);
+        envelopes[2 * i] = e.left;
+        envelopes[2 * i + 1] = e.right;
+        atRest = atRest && e.left == 0.0 && e.right == 0.0;
+    }
+    state[0] = e.left;
+    state[8] = e.right;
+    applyGains (envelopes, atRest, inL, inR, y1L, y1R, numSamples, mono);
 
     // Where the compressor would turn a moment down by g, turn it up by 2 - g.
-    double y2L = 0.0, y2R = 0.0;
-    runStage (state, 1, (inL + inL) - y1L, (inR + inR) - y1R, y2L, y2R, limiter, mono);
+    // In mono stage 1 leaves its right output at 0, so the right-hand limiter
+    // detector sees twice the input.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        x2L[i] = (inL[i] + inL[i]) - y1L[i];
+        x2R[i] = (inR[i] + inR[i]) - (mono ? 0.0 : y1R[i]);
+    }
 
-    *outL = y2L;
-    if (! mono)
-        *outR = y2R;
+    // Stage 2, the limiter.
+    e = { state[1], state[9] };
+    atRest = e.left == 0.0 && e.right == 0.0;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        e = followInput (e, x2L[i], x2R[i], limiter);
+        envelopes[2 * i] = e.left;
+        envelopes[2 * i + 1] = e.right;
+        atRest = atRest && e.left == 0.0 && e.right == 0.0;
+    }
+    state[1] = e.left;
+    state[9] = e.right;
+    applyGains (envelopes, atRest, x2L, x2R, outL, outR, numSamples, mono);
 }
 
 void processTransientSample (double* state, double inL, double inR, double* outL, double* outR,
                              double sampleRate, double depth, double snap, bool mono) noexcept
 {
-    TransientEngine engine;
-    engine.process (state, inL, inR, outL, outR, sampleRate, depth, snap, mono);
+    double l = 0.0, r = 0.0;
+    TransientEngine().processBlock (state, &inL, &inR, &l, &r, 1, sampleRate, &depth, &snap, mono);
+    *outL = l;
+    if (! mono)
+        *outR = r;
 }
 
 } // namespace quillfern

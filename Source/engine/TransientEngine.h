@@ -44,15 +44,24 @@ struct StageSettings
 StageSettings makeStageSettings (double sampleRate, double attackTimeMs, double releaseTimeMs, double threshold,
                                  double ratio, double kneeHalfWidth, double link) noexcept;
 
-// The engine with the constants of both stages kept between samples. Gives
-// the results of processTransientSample; the state block stays the caller's.
+// The engine for runs of frames, with the constants of both stages kept
+// between samples. Gives the results of processTransientSample frame after
+// frame, with Depth and Snap given per frame; the state block stays the
+// caller's. Outputs may alias the inputs; in mono the right output is not
+// written.
 class TransientEngine
 {
 public:
-    void process (double* state, double inL, double inR, double* outL, double* outR,
-                  double sampleRate, double depth, double snap, bool mono) noexcept;
+    void processBlock (double* state, const double* inL, const double* inR, double* outL, double* outR,
+                       int numSamples, double sampleRate, const double* depths, const double* snaps,
+                       bool mono) noexcept;
+
+    // Frames per pass through each stage.
+    static constexpr int chunkSize = 64;
 
 private:
+    void processChunk (double* state, const double* inL, const double* inR, double* outL, double* outR,
+                       int numSamples, const double* depths, const double* snaps, bool mono) noexcept;
     void setSampleRate (double sampleRate) noexcept;
     void setParameters (double depth, double snap) noexcept;
 
