@@ -130,7 +130,25 @@ TEST_P (ProcessorPaths, NearSilentAndNonFiniteSamplesBecomeExactZero)
     }
 }
 
-TEST_P (ProcessorPaths, ProcessBlockNeverAllocates)
+TEST (AllocationCounter, SeesAllocationsAndFreesOnThisThread)
+{
+    if (! allocationCountingAvailable())
+        GTEST_SKIP() << "the sanitizer owns the allocator";
+
+    AllocationCount seen;
+    {
+        const ScopedAllocationCounter counter;
+        void* volatile block = std::malloc (16); // volatile: the pair must not be optimised away
+        std::free (block);
+        std::vector<float> v (100);
+        v[0] = 1.0f;
+        seen = counter.count();
+    }
+    EXPECT_EQ (seen.allocations, 2);
+    EXPECT_EQ (seen.frees, 1);
+}
+
+TEST_P (ProcessorPaths, ProcessBlockNeverAllocatesWhileParametersMove)
 {
     if (! allocationCountingAvailable())
         GTEST_SKIP() << "the sanitizer owns the allocator";
@@ -142,17 +160,35 @@ TEST_P (ProcessorPaths, ProcessBlockNeverAllocates)
     auto doubles = toBuffer<double> (in);
     juce::MidiBuffer midi;
 
-    for (const auto length : { 0, 1, 256, 3000 }) // up to and beyond the announced size
-    {
-        juce::AudioBuffer<float> f (floats.getArrayOfWritePointers(), numChannels, length);
-        juce::AudioBuffer<double> d (doubles.getArrayOfWritePointers(), numChannels, length);
+    // Another thread moves every parameter, as a host's automation or the
+    // editor would, while the audio thread processes.
+    std::atomic<bool> running { true };
+    std::thread automation ([&] {
+        for (int i = 0; running; ++i)
+        {
+            processor->depthParam->setValueNotifyingHost (static_cast<float> (i % 1000) / 1000.0f);
+            processor->snapParam->setValueNotifyingHost (static_cast<float> ((i * 7) % 1000) / 1000.0f);
+            processor->enableParam->setValueNotifyingHost (i % 50 == 0 ? 0.0f : 1.0f);
+        }
+    });
 
-        const ScopedAllocationCounter counter;
-        processor->processBlock (f, midi);
-        processor->processBlock (d, midi);
-        EXPECT_TRUE (counter.count().none()) << "block of " << length << ": " << counter.count().allocations
-                                             << " allocations, " << counter.count().frees << " frees";
+    for (int round = 0; round < 20; ++round)
+    {
+        for (const auto length : { 0, 1, 256, 3000 }) // up to and beyond the announced size
+        {
+            juce::AudioBuffer<float> f (floats.getArrayOfWritePointers(), numChannels, length);
+            juce::AudioBuffer<double> d (doubles.getArrayOfWritePointers(), numChannels, length);
+
+            const ScopedAllocationCounter counter;
+            processor->processBlock (f, midi);
+            processor->processBlock (d, midi);
+            ASSERT_TRUE (counter.count().none()) << "block of " << length << ": " << counter.count().allocations
+                                                 << " allocations, " << counter.count().frees << " frees";
+        }
     }
+
+    running = false;
+    automation.join();
 }
 
 INSTANTIATE_TEST_SUITE_P (MonoAndStereo, ProcessorPaths, ::testing::Values (1, 2),

@@ -1,9 +1,13 @@
 // The built VST 2 module, loaded by a host of our own: what it tells hosts,
 // and that it sounds exactly like the processor driven directly.
+#include "support/AllocationCounter.h"
 #include "support/ProcessorFixture.h"
 #include "vst2/Vst2Module.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace
 {
@@ -193,6 +197,77 @@ TEST_F (Vst2ModuleTest, ProgramChunkIsTheSavedStateBothWays)
     EXPECT_EQ (fx.getParameter (&fx, 0), 1.0f);
     EXPECT_FLOAT_EQ (fx.getParameter (&fx, 1), 0.3f);
     EXPECT_FLOAT_EQ (fx.getParameter (&fx, 2), 0.6f);
+}
+
+// The audio thread through the format wrapper: float and double, mono and
+// stereo, blocks up to and beyond the announced size, parameters moving on
+// another thread meanwhile.
+TEST_F (Vst2ModuleTest, ProcessingThroughTheWrapperNeverAllocates)
+{
+    if (! allocationCountingAvailable())
+        GTEST_SKIP() << "the sanitizer owns the allocator";
+
+    struct Arrangement
+    {
+        int type, numChannels;
+        t_fstSpeakerProperties speakers[8];
+    };
+
+    for (const auto numChannels : { 2, 1 })
+    {
+        SCOPED_TRACE (numChannels == 1 ? "mono" : "stereo");
+        if (numChannels == 1)
+        {
+            Arrangement mono {};
+            mono.type = kSpeakerArrMono;
+            mono.numChannels = 1;
+            module.stop();
+            ASSERT_EQ (module.dispatch (effSetSpeakerArrangement, 0, reinterpret_cast<t_fstPtrInt> (&mono), &mono), 1);
+        }
+
+        const auto announced = 256, longest = 3000;
+        const auto signal = testSignal (numChannels, longest);
+        std::vector<std::vector<float>> floatIn (signal), floatOut (signal);
+        std::vector<std::vector<double>> doubleIn, doubleOut;
+        for (const auto& c : signal)
+        {
+            doubleIn.emplace_back (c.begin(), c.end());
+            doubleOut.emplace_back (c.begin(), c.end());
+        }
+        float* fIn[2] = { floatIn[0].data(), floatIn.back().data() };
+        float* fOut[2] = { floatOut[0].data(), floatOut.back().data() };
+        double* dIn[2] = { doubleIn[0].data(), doubleIn.back().data() };
+        double* dOut[2] = { doubleOut[0].data(), doubleOut.back().data() };
+
+        std::atomic<bool> running { true };
+        std::thread automation ([&] {
+            for (int i = 0; running; ++i)
+                for (int p = 0; p < 3; ++p)
+                    fx.setParameter (&fx, p, static_cast<float> ((i * (p + 3)) % 1000) / 1000.0f);
+        });
+
+        for (const auto precision : { 0, 1 }) // 32-bit, then 64-bit
+        {
+            module.stop();
+            module.dispatch (effSetProcessPrecision, 0, precision);
+            module.start (48000.0f, announced);
+
+            for (const auto length : { 1, announced, longest })
+            {
+                const ScopedAllocationCounter counter;
+                if (precision == 0)
+                    fx.processReplacing (&fx, fIn, fOut, length);
+                else
+                    fx.processDoubleReplacing (&fx, dIn, dOut, length);
+                EXPECT_TRUE (counter.count().none()) << "block of " << length << " at " << (precision ? 64 : 32)
+                                                     << " bits: " << counter.count().allocations << " allocations, "
+                                                     << counter.count().frees << " frees";
+            }
+        }
+
+        running = false;
+        automation.join();
+    }
 }
 
 } // namespace
