@@ -14,7 +14,7 @@ packages=(
 )
 # Real hosts and the peer plug-in used by the host checks and the benchmark.
 if [ "${QUILLFERN_SETUP_MINIMAL:-0}" != 1 ]; then
-  packages+=(ardour qtractor calf-plugins libsleef-dev)
+  packages+=(ardour qtractor calf-plugins)
 fi
 
 missing=()
