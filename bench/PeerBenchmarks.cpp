@@ -19,6 +19,20 @@ namespace
 
 constexpr auto transientDesignerUri = "http://calf.sourceforge.net/plugins/TransientDesigner";
 
+// A gentle attack boost; attack and release times are the peer's own
+// defaults, set here so a change of defaults cannot move the figures. Null,
+// with the case skipped, when the peer cannot run here.
+std::unique_ptr<Lv2Host> makePeer (benchmark::State& state)
+{
+    std::string error;
+    auto peer = Lv2Host::create (transientDesignerUri, sampleRate, comparisonBlockSize,
+                                 { { "attack_boost", 0.1f }, { "attack_time", 30.0f }, { "release_time", 300.0f } },
+                                 error);
+    if (peer == nullptr)
+        state.SkipWithError (error.c_str());
+    return peer;
+}
+
 void copyBlockIn (Lv2Host& peer, const std::vector<std::vector<float>>& signal, int start)
 {
     for (int c = 0; c < 2; ++c)
@@ -52,17 +66,9 @@ void Peer_TransientDesigner (benchmark::State& state)
 {
     static const auto signal = drumLoop (2, static_cast<int> (sampleRate));
 
-    // A gentle attack boost; attack and release times are the peer's own
-    // defaults, set here so a change of defaults cannot move the figures.
-    std::string error;
-    auto peer = Lv2Host::create (transientDesignerUri, sampleRate, comparisonBlockSize,
-                                 { { "attack_boost", 0.1f }, { "attack_time", 30.0f }, { "release_time", 300.0f } },
-                                 error);
+    auto peer = makePeer (state);
     if (peer == nullptr)
-    {
-        state.SkipWithError (error.c_str());
         return;
-    }
 
     // Hosts usually run plug-ins with denormals flushed, and our processor
     // sets that itself: both are timed in the same floating-point mode.
@@ -96,15 +102,9 @@ void Compare_InTurn (benchmark::State& state)
 {
     static const auto signal = drumLoop (2, static_cast<int> (sampleRate));
 
-    std::string error;
-    auto peer = Lv2Host::create (transientDesignerUri, sampleRate, comparisonBlockSize,
-                                 { { "attack_boost", 0.1f }, { "attack_time", 30.0f }, { "release_time", 300.0f } },
-                                 error);
+    auto peer = makePeer (state);
     if (peer == nullptr)
-    {
-        state.SkipWithError (error.c_str());
         return;
-    }
 
     QuillfernAudioProcessor ours;
     ours.setRateAndBufferSizeDetails (sampleRate, comparisonBlockSize);

@@ -90,6 +90,28 @@ namespace
                  follow (e.right, s.unlinked * gainR + deeper * s.link, s.attack, s.release) };
     }
 
+    // Runs stage k's detectors over a run of frames, storing its envelopes
+    // left and right interleaved; `beforeFrame` may change the settings
+    // between frames. True when every envelope stayed at 0 dB.
+    template <typename BeforeFrame>
+    bool followChunk (double* state, int k, const double* inL, const double* inR, double* envelopes, int numSamples,
+                      const StageSettings& s, BeforeFrame beforeFrame) noexcept
+    {
+        Envelopes e { state[k], state[k + 8] };
+        auto atRest = true;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            beforeFrame (i);
+            e = followInput (e, inL[i], inR[i], s);
+            envelopes[2 * i] = e.left;
+            envelopes[2 * i + 1] = e.right;
+            atRest = atRest && e.left == 0.0 && e.right == 0.0;
+        }
+        state[k] = e.left;
+        state[k + 8] = e.right;
+        return atRest;
+    }
+
     // out = in * 10^(envelope / 20) for a run of frames, the envelopes given
     // left and right interleaved. At 0 dB the gain is exactly 1, so a run at
     // rest needs no exponential. In mono the right output is not written.
@@ -230,21 +252,11 @@ void TransientEngine::processChunk (double* state, const double* inL, const doub
 
     // Stage 1, the compressor used backwards; its constants follow Depth and
     // Snap sample by sample, recomputed only when they change.
-    Envelopes e { state[0], state[8] };
-    auto atRest = e.left == 0.0 && e.right == 0.0;
-    for (int i = 0; i < numSamples; ++i)
-    {
+    const auto boostAtRest = followChunk (state, 0, inL, inR, envelopes, numSamples, boost, [&] (int i) {
         if (depths[i] != depth || snaps[i] != snap)
             setParameters (depths[i], snaps[i]);
-
-        e = followInput (e, inL[i], inR[i], boost);
-        envelopes[2 * i] = e.left;
-        envelopes[2 * i + 1] = e.right;
-        atRest = atRest && e.left == 0.0 && e.right == 0.0;
-    }
-    state[0] = e.left;
-    state[8] = e.right;
-    applyGains (envelopes, atRest, inL, inR, y1L, y1R, numSamples, mono);
+    });
+    applyGains (envelopes, boostAtRest, inL, inR, y1L, y1R, numSamples, mono);
 
     // Where the compressor would turn a moment down by g, turn it up by 2 - g.
     // In mono stage 1 leaves its right output at 0, so the right-hand limiter
@@ -256,18 +268,8 @@ void TransientEngine::processChunk (double* state, const double* inL, const doub
     }
 
     // Stage 2, the limiter.
-    e = { state[1], state[9] };
-    atRest = e.left == 0.0 && e.right == 0.0;
-    for (int i = 0; i < numSamples; ++i)
-    {
-        e = followInput (e, x2L[i], x2R[i], limiter);
-        envelopes[2 * i] = e.left;
-        envelopes[2 * i + 1] = e.right;
-        atRest = atRest && e.left == 0.0 && e.right == 0.0;
-    }
-    state[1] = e.left;
-    state[9] = e.right;
-    applyGains (envelopes, atRest, x2L, x2R, outL, outR, numSamples, mono);
+    const auto limiterAtRest = followChunk (state, 1, x2L, x2R, envelopes, numSamples, limiter, [] (int) {});
+    applyGains (envelopes, limiterAtRest, x2L, x2R, outL, outR, numSamples, mono);
 }
 
 void processTransientSample (double* state, double inL, double inR, double* outL, double* outR,
