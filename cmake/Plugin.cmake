@@ -28,6 +28,7 @@ set(QUILLFERN_SOURCES
   Source/engine/VectorMath.cpp
   Source/engine/QuillfernAudioProcessor.cpp
   Source/engine/SavedState.cpp
+  Source/engine/SavedStateReader.cpp
   Source/update/CheckForNewVersion.cpp
   Source/update/UpdateCheck.cpp
   Source/update/UpdateServer.cpp

@@ -11,6 +11,7 @@ packages=(
   libpng-dev libjpeg-dev zlib1g-dev libflac-dev libvorbis-dev libogg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   lilv-utils liblilv-dev
+  clang-14 libclang-rt-14-dev llvm-14
 )
 # Real hosts and the peer plug-in used by the host checks and the benchmark.
 if [ "${QUILLFERN_SETUP_MINIMAL:-0}" != 1 ]; then

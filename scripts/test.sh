@@ -10,3 +10,18 @@ export QUILLFERN_BUILD_DIR="${QUILLFERN_BUILD_DIR:-build-tests}"
 scripts/setup.sh
 scripts/build.sh -DQUILLFERN_WEB_HOST=localhost:9
 ctest --test-dir "$QUILLFERN_BUILD_DIR" --output-on-failure --timeout 600
+
+# Then the sanitizer builds and a bounded fuzzing run, each timed; every one
+# runs even if an earlier one fails, and any failure fails the whole.
+failed=()
+for step in "scripts/sanitize.sh address" "scripts/sanitize.sh thread" "scripts/fuzz.sh 60"; do
+  started=$SECONDS
+  status=0
+  $step || status=$?
+  echo "== $step: $((SECONDS - started)) s, $([ $status -eq 0 ] && echo passed || echo "FAILED ($status)")"
+  [ $status -eq 0 ] || failed+=("$step")
+done
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "FAILED: ${failed[*]}"
+  exit 1
+fi

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Builds the tests with a sanitizer and runs them.
+#
+#   scripts/sanitize.sh address   AddressSanitizer + UndefinedBehaviorSanitizer in build-asan/:
+#                                 every test except the real-host checks (Hosts.*, label hosts)
+#   scripts/sanitize.sh thread    ThreadSanitizer in build-tsan/: the tests that run threads
+#
+# Only the VST 2 module is built (its test loads it); no benchmarks. Set
+# QUILLFERN_BUILD_LOCK to a file to serialise the builds with others on a
+# shared machine (flock).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+kind=${1:-address}
+started=$SECONDS
+
+# Not the real-host checks (label "hosts"): an instrumented module cannot load
+# into the uninstrumented hosts, whose loader has not started the sanitizer
+# runtime first; preloading the runtime makes Ardour's scanner hang at exit.
+address_exclude_label='^hosts$'
+# Every processor starts an update-check thread; these also run the loopback
+# server, many processors at once, or parameter changes from another thread.
+thread_programs=(ProcessorTest UpdateCheckTest StressTest)
+thread_tests='^(Processor|UpdateCheck)\.|/ProcessorPaths\.|^Stress\.SixtyFour'
+
+case $kind in
+  address) build_dir=build-asan; targets=() ;;
+  thread) build_dir=build-tsan; targets=("${thread_programs[@]}") ;;
+  *) echo "usage: $0 address|thread" >&2; exit 2 ;;
+esac
+
+locked() {
+  if [ -n "${QUILLFERN_BUILD_LOCK:-}" ]; then flock "$QUILLFERN_BUILD_LOCK" "$@"; else "$@"; fi
+}
+
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+jobs="$(nproc 2>/dev/null || echo 2)"
+# As in the normal test build, the update check of the loaded VST 2 module
+# goes to a loopback port where nothing listens.
+locked cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DQUILLFERN_SANITIZE="$kind" \
+  -DQUILLFERN_FORMATS=VST -DQUILLFERN_BUILD_BENCHMARKS=OFF -DQUILLFERN_WEB_HOST=localhost:9
+build_args=(--build "$build_dir" --parallel "$jobs")
+for t in "${targets[@]}"; do build_args+=(--target "$t"); done
+locked cmake "${build_args[@]}"
+echo "sanitize $kind: built in $((SECONDS - started)) s"
+
+# Stop at the first report. No suppressions: the framework gave none to suppress.
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+
+ctest_args=(--test-dir "$build_dir" --output-on-failure --timeout 900 --no-tests=error)
+if [ "$kind" = address ]; then
+  ctest_args+=(-LE "$address_exclude_label")
+else
+  ctest_args+=(-R "$thread_tests")
+fi
+ctest "${ctest_args[@]}"
+echo "sanitize $kind: passed in $((SECONDS - started)) s"

@@ -1,0 +1,36 @@
+// The fuzzer's seeds, every input it ever failed on, and the stored states of
+// releases, through the fuzzer's own checks without libFuzzer.
+#include "fuzz/SavedStateCheck.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::Array<juce::File> inputsIn (const char* folder)
+{
+    auto files = juce::File (folder).findChildFiles (juce::File::findFiles, false, "*");
+    files.removeIf ([] (const juce::File& f) { return f.getFileName() == "README.md"; });
+    files.sort();
+    return files;
+}
+
+TEST (SavedStateFuzzInputs, EveryStoredInputKeepsTheInvariants)
+{
+    ASSERT_FALSE (inputsIn (QUILLFERN_FUZZ_SEEDS_DIR).isEmpty());
+    ASSERT_FALSE (inputsIn (QUILLFERN_STATE_FIXTURES_DIR).isEmpty());
+
+    QuillfernAudioProcessor processor;
+    for (const auto* folder : { QUILLFERN_FUZZ_SEEDS_DIR, QUILLFERN_FUZZ_REGRESSIONS_DIR, QUILLFERN_STATE_FIXTURES_DIR })
+    {
+        for (const auto& file : inputsIn (folder))
+        {
+            juce::MemoryBlock bytes;
+            ASSERT_TRUE (file.loadFileAsData (bytes)) << file.getFullPathName();
+            EXPECT_EQ (quillfern::fuzz::checkRestoringState (processor, static_cast<const std::uint8_t*> (bytes.getData()),
+                                                             bytes.getSize()),
+                       "")
+                << file.getFullPathName();
+        }
+    }
+}
+} // namespace
