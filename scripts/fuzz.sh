@@ -22,6 +22,8 @@ locked() {
 }
 
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+# Debug line tables name the build folder; share objects across clones anyway.
+export CCACHE_NOHASHDIR=1
 jobs="$(nproc 2>/dev/null || echo 2)"
 locked cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DQUILLFERN_SANITIZE=fuzzer \

@@ -34,6 +34,8 @@ locked() {
 }
 
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+# Debug line tables name the build folder; share objects across clones anyway.
+export CCACHE_NOHASHDIR=1
 jobs="$(nproc 2>/dev/null || echo 2)"
 # As in the normal test build, the update check of the loaded VST 2 module
 # goes to a loopback port where nothing listens.
