@@ -1,0 +1,56 @@
+#include "Canvas.h"
+
+namespace quillfern::artwork
+{
+    Canvas::Canvas (int widthInPixels, int heightInPixels)
+        : width (widthInPixels),
+          height (heightInPixels),
+          samples (juce::Image::ARGB, widthInPixels * scale, heightInPixels * scale, true,
+                   juce::SoftwareImageType())
+    {
+    }
+
+    std::unique_ptr<juce::Graphics> Canvas::createContext()
+    {
+        auto g = std::make_unique<juce::Graphics> (samples);
+        g->addTransform (juce::AffineTransform::scale (static_cast<float> (scale)));
+        return g;
+    }
+
+    juce::Image Canvas::reduce (juce::Rectangle<int> area, juce::Image::PixelFormat format) const
+    {
+        juce::Image out (format, area.getWidth(), area.getHeight(), false, juce::SoftwareImageType());
+        const juce::Image::BitmapData src (samples, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData dst (out, juce::Image::BitmapData::writeOnly);
+        constexpr int count = scale * scale;
+
+        for (int y = 0; y < area.getHeight(); ++y)
+        {
+            for (int x = 0; x < area.getWidth(); ++x)
+            {
+                int r = 0, g = 0, b = 0;
+                for (int j = 0; j < scale; ++j)
+                {
+                    for (int i = 0; i < scale; ++i)
+                    {
+                        const auto* p = reinterpret_cast<const juce::PixelARGB*> (
+                            src.getPixelPointer ((area.getX() + x) * scale + i, (area.getY() + y) * scale + j));
+                        r += p->getRed();
+                        g += p->getGreen();
+                        b += p->getBlue();
+                    }
+                }
+                const auto mean = [] (int sum) { return static_cast<juce::uint8> ((sum + count / 2) / count); };
+                dst.setPixelColour (x, y, juce::Colour (mean (r), mean (g), mean (b)));
+            }
+        }
+        return out;
+    }
+
+    Canvas Canvas::duplicate() const
+    {
+        Canvas copy (*this);
+        copy.samples = samples.createCopy();
+        return copy;
+    }
+} // namespace quillfern::artwork
