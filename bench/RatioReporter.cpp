@@ -20,6 +20,9 @@ void RatioReporter::ReportRuns (const std::vector<Run>& runs)
             peerNsInTurn = run.counters.at ("peer_ns").value;
         }
 
+        if (! run.error_occurred && run.iterations > 0 && run.counters.count ("paints") > 0)
+            usPerPaint[run.benchmark_name()] = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier (run.time_unit) * 1e6;
+
         const auto frames = run.counters.find ("frames");
         if (run.error_occurred || frames == run.counters.end() || run.iterations == 0)
             continue;
@@ -45,6 +48,14 @@ void RatioReporter::Finalize()
         const auto ratio = baseline != nsPerFrame.end() ? ns / baseline->second : 0.0;
         std::printf ("%-40s %12.2f %14.1f %12.1f\n", name.c_str(), ns, realtime, ratio);
     }
+
+    // The editor repaints itself whole 20 times a second while it is showing.
+    const auto paint = usPerPaint.find ("Editor_FullPaint");
+    const auto copy = usPerPaint.find ("Editor_ImageCopy");
+    if (paint != usPerPaint.end() && copy != usPerPaint.end() && copy->second > 0.0)
+        std::printf ("\neditor repaint: %.1f us, %.1fx a plain 643 x 403 copy (%.1f us); "
+                     "%.2f %% of one core at 20 repaints a second\n",
+                     paint->second, paint->second / copy->second, copy->second, paint->second * 20.0 / 1e4);
 
     // Our block processing against the peer plug-in on the same buffer and
     // block size; absent when the peer was not built or could not run.

@@ -21,6 +21,7 @@ private:
     std::map<std::string, double> nsPerFrame;
     std::vector<std::string> order;
     double oursNsInTurn = 0.0, peerNsInTurn = 0.0;
+    std::map<std::string, double> usPerPaint;
 };
 
 } // namespace quillfern::bench

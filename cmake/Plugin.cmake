@@ -32,6 +32,12 @@ set(QUILLFERN_SOURCES
   Source/update/CheckForNewVersion.cpp
   Source/update/UpdateCheck.cpp
   Source/update/UpdateServer.cpp
+  Source/editor/QuillfernAudioProcessorEditor.cpp
+  Source/editor/CustomLookAndFeel.cpp
+  Source/editor/Dialogs.cpp
+  Source/editor/DialogTexts.cpp
+  Source/editor/UiLanguage.cpp
+  Source/editor/WebBrowser.cpp
   Source/aax/AaxDescription.cpp)
 target_sources(Quillfern PRIVATE ${QUILLFERN_SOURCES})
 quillfern_warnings_on_sources(${QUILLFERN_SOURCES})
@@ -40,6 +46,17 @@ set_source_files_properties(Source/aax/AaxDescription.cpp PROPERTIES
   COMPILE_DEFINITIONS "QUILLFERN_AAX_IDENTIFIER=\"${QUILLFERN_AAX_IDENTIFIER}\"")
 
 target_include_directories(Quillfern PUBLIC "${PROJECT_SOURCE_DIR}/Source")
+
+# The editor's pictures, compiled in as BinaryData::<name>_png.
+juce_add_binary_data(QuillfernBinaryData
+  HEADER_NAME BinaryData.h
+  NAMESPACE BinaryData
+  SOURCES
+    "${PROJECT_SOURCE_DIR}/Resources/background.png"
+    "${PROJECT_SOURCE_DIR}/Resources/depthKnob.png"
+    "${PROJECT_SOURCE_DIR}/Resources/snapKnob.png"
+    "${PROJECT_SOURCE_DIR}/Resources/bypassBtnOn.png")
+set_target_properties(QuillfernBinaryData PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 target_compile_definitions(Quillfern
   PUBLIC
@@ -58,6 +75,7 @@ target_link_libraries(Quillfern
     juce::juce_audio_utils
     PkgConfig::QUILLFERN_SYSTEM_LIBS
   PUBLIC
+    QuillfernBinaryData
     mvec
     juce::juce_recommended_config_flags)
 

@@ -2,4 +2,4 @@
 # it expects the system's libraries instead.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(QUILLFERN_SYSTEM_LIBS REQUIRED IMPORTED_TARGET
-  libcurl flac vorbis vorbisenc vorbisfile ogg libpng libjpeg zlib)
+  libcurl fontconfig flac vorbis vorbisenc vorbisfile ogg libpng libjpeg zlib)

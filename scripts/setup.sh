@@ -17,6 +17,9 @@ packages=(
 # Real hosts and the peer plug-in used by the host checks and the benchmark.
 if [ "${QUILLFERN_SETUP_MINIMAL:-0}" != 1 ]; then
   packages+=(ardour qtractor calf-plugins)
+  # The editor on a virtual display, in jalv over JACK's dummy driver, with
+  # the fonts the Japanese and Chinese texts need.
+  packages+=(xvfb xauth imagemagick jalv jackd2 fonts-noto-cjk)
 fi
 
 missing=()

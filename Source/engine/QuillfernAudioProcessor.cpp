@@ -1,5 +1,7 @@
 #include "engine/QuillfernAudioProcessor.h"
 
+#include "editor/QuillfernAudioProcessorEditor.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -181,7 +183,7 @@ bool QuillfernAudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* QuillfernAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new QuillfernAudioProcessorEditor (*this);
 }
 
 bool QuillfernAudioProcessor::hasEditor() const { return true; }

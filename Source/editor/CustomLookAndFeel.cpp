@@ -1,0 +1,52 @@
+#include "editor/CustomLookAndFeel.h"
+
+#include "BinaryData.h"
+
+namespace
+{
+// Frames of a strip are stacked top to bottom, one per 1/64 of the range; the
+// frame is as tall as the knob. Past the strip's end the last frame shows.
+void drawStripFrame (juce::Graphics& g, const char* png, int pngSize, int width, int height, float position)
+{
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    const auto strip = juce::ImageCache::getFromMemory (png, pngSize);
+
+    const auto frameIndex = static_cast<int> (position * 64.0f);
+    auto offset = frameIndex * height;
+    if (offset >= strip.getHeight())
+        offset = strip.getHeight() - height;
+
+    g.drawImage (strip, 0, 0, width, height, 0, offset, width, height, false);
+}
+} // namespace
+
+void CustomLookAndFeel_DepthSlider::drawRotarySlider (juce::Graphics& g, int, int, int width, int height,
+                                                      float sliderPosProportional, float, float, juce::Slider&)
+{
+    drawStripFrame (g, BinaryData::depthKnob_png, BinaryData::depthKnob_pngSize, width, height,
+                    sliderPosProportional);
+}
+
+void CustomLookAndFeel_SnapSlider::drawRotarySlider (juce::Graphics& g, int, int, int width, int height,
+                                                     float sliderPosProportional, float, float, juce::Slider&)
+{
+    drawStripFrame (g, BinaryData::snapKnob_png, BinaryData::snapKnob_pngSize, width, height, sliderPosProportional);
+}
+
+void CustomLookAndFeel_BypassBtn::drawTickBox (juce::Graphics&, juce::Component&, float, float, float, float, bool,
+                                               bool, bool, bool)
+{
+}
+
+void CustomLookAndFeel_NoticationBtn::drawImageButton (juce::Graphics& g, juce::Image*, int, int, int, int,
+                                                       const juce::Colour&, float, juce::ImageButton&)
+{
+    g.setColour (juce::Colour (0xffff0000));
+    g.fillEllipse (0.0f, 0.0f, 24.0f, 24.0f);
+
+    juce::Path mark;
+    mark.addRectangle (10.0f, 4.0f, 4.0f, 10.0f);
+    mark.addRectangle (10.0f, 17.0f, 4.0f, 4.0f);
+    g.setColour (juce::Colour (0xffffffff));
+    g.fillPath (mark);
+}

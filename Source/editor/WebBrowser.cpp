@@ -1,0 +1,3 @@
+#include "editor/WebBrowser.h"
+
+void quillfern::openInDefaultBrowser (const juce::URL& page) { page.launchInDefaultBrowser(); }

@@ -1,0 +1,111 @@
+#include "editor/EditorHarness.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+// These programs open windows. Without a display they start again inside a
+// virtual X server of their own, before the framework looks for one.
+[[maybe_unused]] const bool hasDisplay = []
+{
+    const char* display = std::getenv ("DISPLAY");
+    if ((display != nullptr && *display != 0) || std::getenv ("QUILLFERN_UNDER_XVFB") != nullptr)
+        return display != nullptr && *display != 0;
+
+    std::ifstream commandLine ("/proc/self/cmdline", std::ios::binary);
+    const std::string all ((std::istreambuf_iterator<char> (commandLine)), std::istreambuf_iterator<char>());
+    std::vector<std::string> words { "xvfb-run", "-a", "-s", "-screen 0 1280x900x24" };
+    for (size_t start = 0; start < all.size();)
+    {
+        const auto end = all.find ('\0', start);
+        words.push_back (all.substr (start, end - start));
+        start = end == std::string::npos ? all.size() : end + 1;
+    }
+    char self[4096] = {};
+    if (readlink ("/proc/self/exe", self, sizeof (self) - 1) > 0)
+        words[4] = self;
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back (word.data());
+    argv.push_back (nullptr);
+
+    setenv ("QUILLFERN_UNDER_XVFB", "1", 1);
+    execvp ("xvfb-run", argv.data());
+    return false;
+}();
+} // namespace
+
+namespace quillfern::test
+{
+
+juce::Image snapshot (juce::Component& component)
+{
+    return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f).convertedToFormat (
+        juce::Image::ARGB);
+}
+
+int maxDifference (const juce::Image& image, juce::Rectangle<int> area, const juce::Image& expected)
+{
+    const juce::Image::BitmapData actualPixels (image, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData expectedPixels (expected, juce::Image::BitmapData::readOnly);
+    int worst = 0;
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+        {
+            const auto a = actualPixels.getPixelColour (area.getX() + x, area.getY() + y);
+            const auto e = expectedPixels.getPixelColour (x, y);
+            worst = std::max ({ worst, std::abs (a.getRed() - e.getRed()), std::abs (a.getGreen() - e.getGreen()),
+                                std::abs (a.getBlue() - e.getBlue()) });
+        }
+    return worst;
+}
+
+juce::Image stripFrame (const char* png, int pngSize, int frame)
+{
+    const auto strip = juce::ImageFileFormat::loadFrom (png, static_cast<size_t> (pngSize));
+    return strip.getClippedImage ({ 0, frame * 193, 193, 193 });
+}
+
+HostRecorder::HostRecorder (juce::AudioProcessor& processorToWatch) : processor (processorToWatch)
+{
+    processor.addListener (this);
+}
+
+HostRecorder::~HostRecorder() { processor.removeListener (this); }
+
+void HostRecorder::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value)
+{
+    events.push_back ({ Event::change, index, value });
+}
+
+void HostRecorder::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index)
+{
+    events.push_back ({ Event::begin, index, 0.0f });
+}
+
+void HostRecorder::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index)
+{
+    events.push_back ({ Event::end, index, 0.0f });
+}
+
+juce::MouseEvent mouseAt (juce::Component& target, juce::Point<float> position, juce::Point<float> downPosition,
+                          int clicks, bool dragged)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position,
+                             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f, 0.0f,
+                             0.0f, &target, &target, now, downPosition, now, clicks, dragged);
+}
+
+void runMessageLoop (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+} // namespace quillfern::test

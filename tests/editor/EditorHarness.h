@@ -1,0 +1,52 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <string>
+#include <vector>
+
+namespace quillfern::test
+{
+
+// The editor's window as the framework would draw it, off screen, at scale 1.
+juce::Image snapshot (juce::Component& component);
+
+// The largest difference of any colour channel between `area` of `image` and
+// the whole of `expected` placed at the area's origin.
+int maxDifference (const juce::Image& image, juce::Rectangle<int> area, const juce::Image& expected);
+
+// One 193 x 193 frame of a knob strip.
+juce::Image stripFrame (const char* png, int pngSize, int frame);
+
+// What the host hears from the processor: gestures and value changes, in order.
+class HostRecorder : public juce::AudioProcessorListener
+{
+public:
+    explicit HostRecorder (juce::AudioProcessor& processorToWatch);
+    ~HostRecorder() override;
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override;
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override;
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override;
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    struct Event
+    {
+        enum Kind { begin, change, end } kind;
+        int index;
+        float value;
+    };
+    std::vector<Event> events;
+
+private:
+    juce::AudioProcessor& processor;
+};
+
+// Mouse events as the framework delivers them to a control.
+juce::MouseEvent mouseAt (juce::Component& target, juce::Point<float> position, juce::Point<float> downPosition,
+                          int clicks = 1, bool dragged = false);
+
+// Lets the message loop run: timers, posted clicks and dialog callbacks.
+void runMessageLoop (int milliseconds);
+
+} // namespace quillfern::test

@@ -1,0 +1,69 @@
+#!/bin/bash
+# Opens the editor in a real host on a virtual display and checks that the
+# host shows exactly the pixels of the off-screen editor at default settings.
+#
+# usage: editor_check.sh jalv LV2_BUNDLE URI SNAPSHOT_TOOL [SCREENSHOT_OUT]
+#        editor_check.sh standalone STANDALONE_APP SNAPSHOT_TOOL [SCREENSHOT_OUT]
+set -euo pipefail
+
+mode=${1:-}
+case "$mode $#" in
+  "jalv 4" | "jalv 5") bundle=$2; uri=$3; tool=$4; keep=${5:-} ;;
+  "standalone 3" | "standalone 4") app=$2; tool=$3; keep=${4:-} ;;
+  *) sed -n '5,6p' "$0" | cut -c3-; exit 2 ;;
+esac
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/quillfern-editor.XXXXXX")
+pids=()
+finish() {
+  local status=$?
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  if [ $status -eq 0 ]; then rm -rf "$work"; else echo "FAILED; files kept in $work"; fi
+}
+trap finish EXIT
+
+# A private home, display and JACK server for this run.
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/run
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+display=$((100 + $$ % 400))
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+Xvfb ":$display" -screen 0 1280x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+export DISPLAY=":$display"
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+
+# The editor shows the defaults after its first poll; give the host time to
+# map its window and the poll time to run.
+wait_and_find() {
+  local shot=$work/screen.png
+  for _ in $(seq 30); do
+    sleep 1
+    import -window root "$shot" 2>/dev/null || continue
+    if "$tool" find "$shot" "$work/host.png"; then
+      [ -z "$keep" ] || cp "$work/host.png" "$keep"
+      return 0
+    fi
+  done
+  echo "FAIL: the host never showed the editor's pixels"
+  return 1
+}
+
+case $mode in
+  jalv)
+    export JACK_DEFAULT_SERVER=quillfern$$ LV2_PATH=$work/lv2
+    mkdir -p "$LV2_PATH"
+    cp -R "$bundle" "$LV2_PATH/"
+    jackd -r -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
+    pids+=($!)
+    sleep 2
+    jalv.gtk3 "$uri" >"$work/jalv.log" 2>&1 &
+    pids+=($!)
+    ;;
+  standalone)
+    "$app" >"$work/standalone.log" 2>&1 &
+    pids+=($!)
+    ;;
+esac
+wait_and_find
