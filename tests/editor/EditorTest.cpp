@@ -121,7 +121,9 @@ INSTANTIATE_TEST_SUITE_P (Truncation, EditorValues,
                           ::testing::Values (ValueCase { 0.0f, "0 %", 0 }, ValueCase { 0.29f, "28 %", 18 },
                                              ValueCase { 0.58f, "57 %", 37 }, ValueCase { 0.499f, "49 %", 31 },
                                              ValueCase { 0.5f, "50 %", 32 }, ValueCase { 0.999f, "99 %", 63 },
-                                             ValueCase { 1.0f, "100 %", 64 }));
+                                             ValueCase { 1.0f, "100 %", 64 }),
+                          [] (const ::testing::TestParamInfo<ValueCase>& info)
+                          { return "Value" + std::to_string (static_cast<int> (info.param.value * 1000.0f + 0.5f)); });
 
 TEST (EditorPoll, AutomationShowsWithinOneTickAndIsNeverSentBack)
 {
