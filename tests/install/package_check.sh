@@ -40,8 +40,9 @@ field() { dpkg-deb --field "$deb" "$1"; }
 depends=$(field Depends)
 echo "Depends: $depends"
 # Computed from the binaries: the C library, and the system libraries Debian's
-# JUCE links instead of its bundled copies.
-for lib in libc6 libstdc\\+\\+6 libcurl4 libflac12 libpng16-16; do
+# JUCE links instead of its bundled copies; named by hand: the X11 libraries,
+# which the framework opens at run time.
+for lib in libc6 libstdc\\+\\+6 libcurl4 libflac12 libpng16-16 libx11-6 libxext6; do
   expect_line "(^|, )$lib( |,|$)" "$depends" "Depends lacks $lib"
 done
 description=$(field Description)
