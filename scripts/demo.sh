@@ -18,4 +18,4 @@ for format in VST VST3 LV2 Standalone; do
   [ -e "$artefacts/$format" ] && echo "  $format: $(ls -d "$artefacts/$format"/* | head -1)"
 done
 echo "Rendered demo (dry and processed) in $root/out"
-echo "Install for yourself: scripts/install-for-user.sh; for everyone: sudo cmake --install build --prefix /usr"
+echo "Install: scripts/install-for-user.sh (for you), sudo cmake --install build (for everyone, in /usr/local), scripts/package.sh (a .deb)"
