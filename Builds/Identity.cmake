@@ -6,6 +6,10 @@ set(QUILLFERN_MANUFACTURER_CODE "Manu")
 set(QUILLFERN_PLUGIN_CODE       "qFrn")
 set(QUILLFERN_VERSION           "1.0.1")
 
+# The maker as maintainer of the Debian package (Name <address>).
+set(QUILLFERN_PACKAGE_MAINTAINER "${QUILLFERN_MANUFACTURER} <packages@korvin-audio.example>"
+    CACHE STRING "Maintainer of the Debian package")
+
 # The maker's web host (name, optionally with :port). The default sits under the
 # reserved .example domain so that no development build talks to a real server;
 # a release build sets the vendor's host.

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# The main job on a fresh machine: installs the Debian packages the build needs,
-# builds the plug-ins and tools, and renders the built-in demo.
+# The main job on a fresh machine: installs only the Debian packages that
+# building the plug-ins and the renderer needs, builds only those (the tests
+# and benchmarks are scripts/test.sh's), and renders the built-in demo.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
-scripts/setup.sh
-scripts/build.sh
+scripts/setup.sh build
+scripts/build.sh --plugins
 artefacts="$root/${QUILLFERN_BUILD_DIR:-build}/Quillfern_artefacts/Release"
 
 mkdir -p "$root/out"
@@ -17,3 +18,4 @@ for format in VST VST3 LV2 Standalone; do
   [ -e "$artefacts/$format" ] && echo "  $format: $(ls -d "$artefacts/$format"/* | head -1)"
 done
 echo "Rendered demo (dry and processed) in $root/out"
+echo "Install: scripts/install-for-user.sh (for you), sudo cmake --install build (for everyone, in /usr/local), scripts/package.sh (a .deb)"

@@ -1,26 +1,44 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing and checking Quillfern need.
+# Installs the Debian packages that Quillfern needs, by purpose:
+#   scripts/setup.sh build     building the plug-ins and the renderer (the main job)
+#   scripts/setup.sh package   that, and making and checking the Debian package
+#   scripts/setup.sh all       everything the tests, benchmarks and sanitizer builds need
 # Idempotent: apt is skipped when every package is already installed.
 set -euo pipefail
 
-packages=(
-  build-essential cmake pkg-config ccache git python3
+# Building the plug-in formats, the standalone app and the renderer.
+build_packages=(
+  build-essential cmake pkg-config ccache
   juce-modules-source fst-dev
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
   libasound2-dev libfreetype-dev libfontconfig-dev libcurl4-openssl-dev
   libpng-dev libjpeg-dev zlib1g-dev libflac-dev libvorbis-dev libogg-dev
-  fonts-inter  # the lettering of the editor's pictures (tools/artwork)
+)
+# Making the Debian package (dpkg-shlibdeps, file) and checking it.
+package_packages=(
+  dpkg-dev file lintian
+)
+# The tests, the benchmarks and the sanitizer builds, on top of the two above:
+# test frameworks, LV2 tools, the compilers for sanitizers and fuzzing, and the
+# real hosts and the peer plug-in used by the host checks and the benchmark.
+test_packages=(
+  git python3
   libgtest-dev libgmock-dev libbenchmark-dev
   lilv-utils liblilv-dev
   clang-14 libclang-rt-14-dev llvm-14
-)
-# Real hosts and the peer plug-in used by the host checks and the benchmark.
-if [ "${QUILLFERN_SETUP_MINIMAL:-0}" != 1 ]; then
-  packages+=(ardour qtractor calf-plugins)
+  ardour qtractor calf-plugins
   # The editor on a virtual display, in jalv over JACK's dummy driver, with
-  # the fonts the Japanese and Chinese texts need.
-  packages+=(xvfb xauth imagemagick jalv jackd2 fonts-noto-cjk)
-fi
+  # the fonts the Japanese texts need and the one the pictures are lettered in.
+  xvfb xauth imagemagick jalv jackd2 fonts-noto-cjk fonts-inter
+)
+
+packages=("${build_packages[@]}")
+case "${1:-all}" in
+  build) ;;
+  package) packages+=("${package_packages[@]}") ;;
+  all) packages+=("${package_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 [build|package|all]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

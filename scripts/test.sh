@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export QUILLFERN_BUILD_DIR="${QUILLFERN_BUILD_DIR:-build-tests}"
-scripts/setup.sh
+scripts/setup.sh all
 scripts/build.sh -DQUILLFERN_WEB_HOST=localhost:9
 ctest --test-dir "$QUILLFERN_BUILD_DIR" --output-on-failure --timeout 600
 

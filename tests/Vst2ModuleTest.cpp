@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 namespace
@@ -18,10 +19,18 @@ constexpr int fourCC (const char (&code)[5])
     return (code[0] << 24) | (code[1] << 16) | (code[2] << 8) | code[3];
 }
 
+// The module this build made, or another copy of it named by the environment
+// (the package check runs these tests against the module unpacked from the .deb).
+const char* modulePath()
+{
+    const char* other = std::getenv ("QUILLFERN_VST2_MODULE");
+    return other != nullptr && *other != 0 ? other : QUILLFERN_VST2_MODULE;
+}
+
 class Vst2ModuleTest : public ::testing::Test
 {
 protected:
-    Vst2Module module { QUILLFERN_VST2_MODULE };
+    Vst2Module module { modulePath() };
     AEffect& fx = module.fx();
 
     void SetUp() override { ASSERT_TRUE (module.loaded()) << module.error(); }
