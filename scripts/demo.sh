@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The main job on a fresh machine: installs the Debian packages the build needs,
-# builds the plug-ins and tools, and renders the built-in demo.
+# builds the plug-ins and tools, and renders the built-in demo: dry and
+# processed WAVs, a picture of both, and the measured figures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
@@ -9,11 +10,12 @@ scripts/build.sh
 artefacts="$root/${QUILLFERN_BUILD_DIR:-build}/Quillfern_artefacts/Release"
 
 mkdir -p "$root/out"
-(cd "$root/out" && "$root/${QUILLFERN_BUILD_DIR:-build}/tools/quillfern-render")
+# --force: each run replaces the previous run's demo files.
+(cd "$root/out" && "$root/${QUILLFERN_BUILD_DIR:-build}/tools/quillfern-render" --force)
 
 echo
 echo "Plug-ins built in $artefacts:"
 for format in VST VST3 LV2 Standalone; do
   [ -e "$artefacts/$format" ] && echo "  $format: $(ls -d "$artefacts/$format"/* | head -1)"
 done
-echo "Rendered demo (dry and processed) in $root/out"
+echo "Rendered demo (dry, processed and quillfern-demo.png) in $root/out"
