@@ -13,6 +13,7 @@ build_packages=(
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
   libasound2-dev libfreetype-dev libfontconfig-dev libcurl4-openssl-dev
   libpng-dev libjpeg-dev zlib1g-dev libflac-dev libvorbis-dev libogg-dev
+  libebur128-dev fonts-dejavu-core
 )
 # Making the Debian package (dpkg-shlibdeps, file) and checking it.
 package_packages=(

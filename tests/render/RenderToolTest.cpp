@@ -1,4 +1,7 @@
+#include "RenderTestSupport.h"
+
 #include "render/DemoPattern.h"
+#include "render/ProgressBar.h"
 #include "render/RenderOptions.h"
 #include "render/Renderer.h"
 
@@ -12,9 +15,11 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <vector>
 
 using namespace quillfern::render;
+using namespace quillfern::render::testing;
 
 namespace
 {
@@ -55,6 +60,9 @@ TEST (RenderOptions, AcceptsWellFormedArguments)
     const Case cases[] = {
         { {}, RenderCommand::renderDemo, unset, unset, false, "", "" },
         { { "--depth", "0.7" }, RenderCommand::renderDemo, 0.7f, unset, false, "", "" },
+        { { "--save-state", "s.bin", "--snap", "0.2" }, RenderCommand::saveState, unset, 0.2f, false, "", "" },
+        { { "--output-dir", "out", "a.wav" }, RenderCommand::renderBatch, unset, unset, false, "a.wav", "" },
+        { { "a.wav", "b.wav", "--output-dir=out", "--bypass" }, RenderCommand::renderBatch, unset, unset, true, "a.wav", "" },
         { { "in.wav", "out.wav" }, RenderCommand::renderFile, unset, unset, false, "in.wav", "out.wav" },
         { { "--depth", "0.5", "--snap", "1", "--bypass", "in.wav", "out.wav" },
           RenderCommand::renderFile, 0.5f, 1.0f, true, "in.wav", "out.wav" },
@@ -83,9 +91,27 @@ TEST (RenderOptions, AcceptsWellFormedArguments)
         EXPECT_EQ (options.settings.depth, c.depth);
         EXPECT_EQ (options.settings.snap, c.snap);
         EXPECT_EQ (options.settings.bypass, c.bypass);
-        EXPECT_EQ (options.inputPath, juce::String (c.input));
-        EXPECT_EQ (options.outputPath, juce::String (c.output));
+        EXPECT_EQ (options.inputs[0], juce::String (c.input));
+        EXPECT_EQ (options.output, juce::String (c.output));
     }
+}
+
+TEST (RenderOptions, ReadsPathsAndSwitches)
+{
+    const auto parsed = parseRenderOptions ({ "--plot", "p.png", "--state=a b.state", "--save-state", "s.bin", "--json",
+                                              "--force", "--output-dir", "dir", "x.wav", "folder" });
+    ASSERT_TRUE (parsed.options.has_value()) << parsed.error;
+    const auto& options = *parsed.options;
+
+    EXPECT_EQ (options.command, RenderCommand::renderBatch);
+    EXPECT_EQ (options.plot, "p.png");
+    EXPECT_EQ (options.state, "a b.state");
+    EXPECT_EQ (options.saveState, "s.bin");
+    EXPECT_EQ (options.outputDir, "dir");
+    EXPECT_EQ (options.inputs, juce::StringArray ({ "x.wav", "folder" }));
+    EXPECT_TRUE (options.json);
+    EXPECT_TRUE (options.force);
+    EXPECT_FALSE (options.settings.bypass);
 }
 
 TEST (RenderOptions, RejectsMalformedArgumentsNamingTheCulprit)
@@ -110,6 +136,10 @@ TEST (RenderOptions, RejectsMalformedArgumentsNamingTheCulprit)
         { { "--loud", "in.wav", "out.wav" }, "--loud" },
         { { "-d", "0.5", "in.wav", "out.wav" }, "-d" },
         { { "--bypass=yes", "in.wav", "out.wav" }, "--bypass" },
+        { { "--json=1", "in.wav", "out.wav" }, "--json" },
+        { { "in.wav", "out.wav", "--plot" }, "--plot" },
+        { { "--state=", "in.wav", "out.wav" }, "--state" },
+        { { "--output-dir", "out" }, "--output-dir" },
     };
 
     for (const auto& c : cases)
@@ -141,114 +171,7 @@ TEST (DemoPattern, IsRepeatableStereoWithHeadroom)
     }
 }
 
-// Decaying tone bursts every 100 ms, pitched differently on each channel, so
-// that the effect has hits to work on.
-juce::AudioBuffer<float> makeBursts (int numChannels, int numSamples, double sampleRate)
-{
-    juce::AudioBuffer<float> audio (numChannels, numSamples);
-
-    for (int channel = 0; channel < numChannels; ++channel)
-    {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const auto t = std::fmod (i / sampleRate, 0.1);
-            const auto frequency = 220.0 + 110.0 * channel;
-            const auto value = 0.4 * std::sin (juce::MathConstants<double>::twoPi * frequency * t) * std::exp (-t / 0.02);
-            audio.setSample (channel, i, static_cast<float> (value));
-        }
-    }
-
-    return audio;
-}
-
-void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, int bitsPerSample)
-{
-    juce::WavAudioFormat wav;
-    auto stream = file.createOutputStream();
-    ASSERT_NE (stream, nullptr) << file.getFullPathName();
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (audio.getNumChannels()),
-                             bitsPerSample, {}, 0));
-    ASSERT_NE (writer, nullptr);
-    stream.release();
-    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
-}
-
-struct WavContents
-{
-    double sampleRate;
-    unsigned int bitsPerSample;
-    bool isFloat;
-    juce::AudioBuffer<float> audio;
-};
-
-std::optional<WavContents> readWav (const juce::File& file)
-{
-    auto stream = file.createInputStream();
-
-    if (stream == nullptr)
-        return std::nullopt;
-
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (stream.release(), true));
-
-    if (reader == nullptr)
-        return std::nullopt;
-
-    const auto numChannels = static_cast<int> (reader->numChannels);
-    WavContents contents { reader->sampleRate, reader->bitsPerSample, reader->usesFloatingPointData,
-                           juce::AudioBuffer<float> (numChannels, static_cast<int> (reader->lengthInSamples)) };
-
-    if (! reader->read (contents.audio.getArrayOfWritePointers(), numChannels, 0, contents.audio.getNumSamples()))
-        return std::nullopt;
-
-    return contents;
-}
-
-// Index of the first sample frame where the buffers differ, or -1 when they
-// hold the same samples bit for bit.
-int firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return 0;
-
-    for (int i = 0; i < a.getNumSamples(); ++i)
-        for (int channel = 0; channel < a.getNumChannels(); ++channel)
-            if (a.getSample (channel, i) != b.getSample (channel, i))
-                return i;
-
-    return -1;
-}
-
-// Everything in the folder, hidden files included, as one sorted list.
-juce::String filesUnder (const juce::File& folder)
-{
-    juce::StringArray names;
-
-    for (const auto& file : folder.findChildFiles (juce::File::findFilesAndDirectories, true))
-        names.add (file.getRelativePathFrom (folder));
-
-    names.sort (false);
-    return names.joinIntoString (", ");
-}
-
-class RenderFile : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("quillfern-render-test", "");
-        ASSERT_TRUE (folder.createDirectory());
-    }
-
-    void TearDown() override { folder.deleteRecursively(); }
-
-    const juce::ScopedJuceInitialiser_GUI messageThread;
-    juce::File folder;
-};
-
-TEST_F (RenderFile, WritesFloatWavLikeTheInputAndBypassLeavesItUntouched)
+TEST_F (RenderFolder, WritesFloatWavLikeTheInputAndBypassLeavesItUntouched)
 {
     struct Case
     {
@@ -278,7 +201,8 @@ TEST_F (RenderFile, WritesFloatWavLikeTheInputAndBypassLeavesItUntouched)
         writeWav (input, makeBursts (c.numChannels, c.numSamples, c.sampleRate), c.sampleRate, 24);
         ASSERT_TRUE (output.replaceWithText ("an older file, to be replaced"));
 
-        const auto result = renderFile (input, output, c.settings);
+        RenderReport report;
+        const auto result = renderFile ({ input, output, {}, true, c.settings, nullptr, {} }, report);
         ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
 
         const auto dry = readWav (input);
@@ -313,11 +237,28 @@ TEST_F (RenderFile, WritesFloatWavLikeTheInputAndBypassLeavesItUntouched)
     }
 }
 
-TEST_F (RenderFile, FailsWithoutTouchingTheOutput)
+// A WAV whose header claims a sample rate of 0.
+void writeWavWithoutSampleRate (const juce::File& file)
+{
+    writeWav (file, makeBursts (1, 480, 48000.0), 48000.0, 16);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    auto* const begin = static_cast<char*> (bytes.getData());
+    const char tag[] = "fmt ";
+    auto* const format = std::search (begin, begin + bytes.getSize(), tag, tag + 4);
+    ASSERT_LT (format + 20, begin + bytes.getSize());
+    std::fill_n (format + 12, 8, 0); // sample rate, byte rate
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+}
+
+TEST_F (RenderFolder, FailsWithoutTouchingTheOutput)
 {
     writeWav (folder.getChildFile ("stereo.wav"), makeBursts (2, 4800, 48000.0), 48000.0, 24);
     writeWav (folder.getChildFile ("three.wav"), makeBursts (3, 4800, 48000.0), 48000.0, 24);
+    writeWav (folder.getChildFile ("six.wav"), makeBursts (6, 4800, 48000.0), 48000.0, 24);
+    writeWavWithoutSampleRate (folder.getChildFile ("rate0.wav"));
     ASSERT_TRUE (folder.getChildFile ("text.wav").replaceWithText ("not audio"));
+    ASSERT_TRUE (folder.getChildFile ("empty.flac").create());
     ASSERT_TRUE (folder.getChildFile ("folder").createDirectory());
 
     const auto previousOutput = juce::String ("an older file, to be kept");
@@ -329,28 +270,77 @@ TEST_F (RenderFile, FailsWithoutTouchingTheOutput)
     {
         const char* input;
         const char* output;
+        const char* plot;
+        bool replaceExisting;
         const char* culprit;
     };
 
     const Case cases[] = {
-        { "absent.wav", "out.wav", "absent.wav" },
-        { "text.wav", "out.wav", "text.wav" },
-        { "folder", "out.wav", "folder" },
-        { "three.wav", "out.wav", "3 channels" },
-        { "stereo.wav", "absent/out.wav", "absent" },
-        { "stereo.wav", "folder", "folder" },
+        { "absent.wav", "out.wav", nullptr, true, "absent.wav" },
+        { "text.wav", "out.wav", nullptr, true, "text.wav" },
+        { "empty.flac", "out.wav", nullptr, true, "empty.flac" },
+        { "folder", "out.wav", nullptr, true, "folder" },
+        { "three.wav", "out.wav", nullptr, true, "3 channels" },
+        { "six.wav", "out.wav", nullptr, true, "split it" },
+        { "rate0.wav", "out.wav", nullptr, true, "rate0.wav" },
+        { "stereo.wav", "absent/out.wav", nullptr, true, "absent" },
+        { "stereo.wav", "folder", nullptr, true, "folder" },
+        { "stereo.wav", "out.wav", nullptr, false, "--force" },
+        { "stereo.wav", "new.wav", "folder", true, "folder" },
+        { "stereo.wav", "new.wav", "stereo.wav", false, "--force" },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.input) + " -> " + c.output);
 
-        const auto result = renderFile (folder.getChildFile (c.input), folder.getChildFile (c.output), {});
+        RenderJob job { folder.getChildFile (c.input), folder.getChildFile (c.output), {}, c.replaceExisting, {}, nullptr, {} };
+
+        if (c.plot != nullptr)
+            job.plot = folder.getChildFile (c.plot);
+
+        RenderReport report;
+        const auto result = renderFile (job, report);
 
         EXPECT_TRUE (result.failed());
         EXPECT_TRUE (result.getErrorMessage().contains (c.culprit)) << result.getErrorMessage();
+        EXPECT_FALSE (result.getErrorMessage().containsChar ('\n'));
         EXPECT_EQ (output.loadFileAsString(), previousOutput);
         EXPECT_EQ (filesUnder (folder), filesBefore);
+    }
+}
+
+TEST (ProgressBar, DrawsOnATerminalOnlyForRendersLongerThanASecond)
+{
+    for (const auto isTerminal : { true, false })
+    {
+        SCOPED_TRACE (isTerminal ? "terminal" : "pipe");
+        std::ostringstream out;
+        {
+            ProgressBar bar (out, isTerminal);
+            bar.start ("short.wav");
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            bar.update (0.5, start + 200.0);
+            bar.update (1.0, start + 900.0);
+            bar.finish();
+            EXPECT_EQ (out.str(), "");
+
+            bar.start ("long.wav");
+            bar.update (0.25, start + 1500.0);
+            bar.update (0.26, start + 1550.0); // too soon to redraw
+            bar.update (0.5, start + 2000.0);
+        }
+
+        if (! isTerminal)
+        {
+            EXPECT_EQ (out.str(), "");
+            continue;
+        }
+
+        const auto text = juce::String (out.str());
+        EXPECT_TRUE (text.contains ("long.wav") && text.contains (" 25 %") && text.contains (" 50 %")) << text;
+        EXPECT_FALSE (text.contains ("26 %")) << text;
+        EXPECT_TRUE (text.endsWith ("\r\x1b[K")) << text; // wiped at the end
     }
 }
 

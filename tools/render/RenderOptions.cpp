@@ -33,6 +33,25 @@ namespace
     {
         return value.has_value() ? " (default " + juce::String (*value, 2) + ")" : juce::String();
     }
+
+    // Options that take a path.
+    juce::String* pathOption (RenderOptions& options, const juce::String& name)
+    {
+        return name == "--plot"         ? &options.plot
+             : name == "--state"        ? &options.state
+             : name == "--save-state"   ? &options.saveState
+             : name == "--output-dir"   ? &options.outputDir
+                                        : nullptr;
+    }
+
+    // Options that are switches.
+    bool* switchOption (RenderOptions& options, const juce::String& name)
+    {
+        return name == "--bypass" ? &options.settings.bypass
+             : name == "--json"   ? &options.json
+             : name == "--force"  ? &options.force
+                                  : nullptr;
+    }
 } // namespace
 
 ParsedOptions parseRenderOptions (const juce::StringArray& arguments)
@@ -66,19 +85,21 @@ ParsedOptions parseRenderOptions (const juce::StringArray& arguments)
         const auto name = argument.upToFirstOccurrenceOf ("=", false, false);
         const auto hasInlineValue = argument.containsChar ('=');
 
-        if (name == "--bypass")
+        if (auto* const flag = switchOption (options, name))
         {
             if (hasInlineValue)
-                return failure ("--bypass takes no value, got '" + argument + "'");
+                return failure (name + " takes no value, got '" + argument + "'");
 
-            options.settings.bypass = true;
+            *flag = true;
             continue;
         }
 
         auto* const knob = name == "--depth" ? &options.settings.depth
                          : name == "--snap"  ? &options.settings.snap
                                              : nullptr;
-        if (knob == nullptr)
+        auto* const path = pathOption (options, name);
+
+        if (knob == nullptr && path == nullptr)
             return failure ("unknown option '" + argument + "' (see --help)");
 
         juce::String value;
@@ -87,7 +108,17 @@ ParsedOptions parseRenderOptions (const juce::StringArray& arguments)
             value = argument.fromFirstOccurrenceOf ("=", false, false);
         else if (i + 1 < arguments.size())
             value = arguments[++i];
-        else
+
+        if (path != nullptr)
+        {
+            if (value.isEmpty())
+                return failure (name + " needs a file or folder name");
+
+            *path = value;
+            continue;
+        }
+
+        if (value.isEmpty())
             return failure (name + " needs a value from 0 to 1");
 
         *knob = parseKnobValue (value);
@@ -96,36 +127,66 @@ ParsedOptions parseRenderOptions (const juce::StringArray& arguments)
             return failure (name + " needs a number from 0 to 1, got '" + value + "'");
     }
 
+    options.inputs = files;
+
+    if (options.outputDir.isNotEmpty())
+    {
+        if (files.isEmpty())
+            return failure ("--output-dir needs at least one INPUT file or folder (see --help)");
+
+        options.command = RenderCommand::renderBatch;
+        return { options, {} };
+    }
+
     if (files.isEmpty())
     {
-        options.command = RenderCommand::renderDemo;
+        options.command = options.saveState.isNotEmpty() ? RenderCommand::saveState : RenderCommand::renderDemo;
         return { options, {} };
     }
 
     if (files.size() != 2)
         return failure ("expected INPUT and OUTPUT, got " + juce::String (files.size())
-                        + (files.size() == 1 ? " file argument" : " file arguments") + " (see --help)");
+                        + (files.size() == 1 ? " file argument" : " file arguments")
+                        + " (for several inputs use --output-dir; see --help)");
 
     options.command = RenderCommand::renderFile;
-    options.inputPath = files[0];
-    options.outputPath = files[1];
+    options.inputs = { files[0] };
+    options.output = files[1];
     return { options, {} };
 }
 
 juce::String usageText (const RenderSettings& defaults)
 {
     return "Usage: quillfern-render [options] INPUT OUTPUT\n"
+           "       quillfern-render [options] --output-dir DIR INPUT...\n"
            "       quillfern-render [options]\n"
            "\n"
            "Runs INPUT (a mono or stereo WAV, AIFF or FLAC file) through the effect and\n"
-           "writes OUTPUT as a 32-bit float WAV at the same sample rate. With no files,\n"
-           "writes a short drum pattern to the current folder, dry and processed.\n"
+           "writes OUTPUT as a 32-bit float WAV at the same sample rate, then prints what\n"
+           "it measured on both: peak, true peak, loudness, RMS and crest factor.\n"
+           "With --output-dir, renders every INPUT (files, or folders of audio files) into\n"
+           "DIR under the same name with .wav; a file that fails is reported and the\n"
+           "others still render. With no files, writes a short drum pattern to the current\n"
+           "folder, dry and processed, and a picture of it (quillfern-demo.png).\n"
+           "Output appears only once complete; an existing file is never replaced\n"
+           "without --force.\n"
            "\n"
            "Options:\n"
-           "  --depth X   Depth, from 0 to 1" + defaultNote (defaults.depth) + "\n"
-           "  --snap X    Snap, from 0 to 1" + defaultNote (defaults.snap) + "\n"
-           "  --bypass    Enable off: the audio passes through unchanged\n"
-           "  -h, --help  Show this help\n";
+           "  --depth X           Depth, from 0 to 1" + defaultNote (defaults.depth) + "\n"
+           "  --snap X            Snap, from 0 to 1" + defaultNote (defaults.snap) + "\n"
+           "  --bypass            Enable off: the audio passes through unchanged\n"
+           "  --state FILE        Start from a saved state (the block a host stores in its\n"
+           "                      project); --depth, --snap and --bypass then override it\n"
+           "  --save-state FILE   Write the settings as such a block (alone: nothing renders)\n"
+           "  --plot FILE.png     Draw input and output, the gain changes and the strongest\n"
+           "                      attack (one render only)\n"
+           "  --output-dir DIR    Render several inputs into DIR (created if missing)\n"
+           "  --json              Print the summary as JSON on standard output (an array\n"
+           "                      with --output-dir)\n"
+           "  --force             Replace existing output files\n"
+           "  -h, --help          Show this help\n"
+           "\n"
+           "Exit status: 0 when everything rendered, 1 when a file failed, 2 for bad usage.\n";
 }
 
 } // namespace quillfern::render

@@ -7,18 +7,21 @@
 namespace quillfern::render
 {
 
-// The knobs for one render. An unset knob keeps the processor's own default.
+// The knobs for one render. An unset knob keeps the value of the saved state
+// given with --state, or else the processor's own default.
 struct RenderSettings
 {
     std::optional<float> depth;
     std::optional<float> snap;
-    bool bypass = false;
+    bool bypass = false; // Enable off; otherwise Enable as the state or default has it
 };
 
 enum class RenderCommand
 {
-    renderFile,
-    renderDemo,
+    renderDemo,  // no files: the built-in drum pattern
+    renderFile,  // INPUT OUTPUT
+    renderBatch, // INPUT... with --output-dir
+    saveState,   // only --save-state, no files
     showHelp
 };
 
@@ -26,8 +29,12 @@ struct RenderOptions
 {
     RenderCommand command = RenderCommand::renderDemo;
     RenderSettings settings;
-    juce::String inputPath;
-    juce::String outputPath;
+    juce::StringArray inputs; // files, or folders with --output-dir
+    juce::String output;      // with renderFile
+    juce::String outputDir;   // with renderBatch
+    juce::String plot, state, saveState;
+    bool json = false;
+    bool force = false;
 };
 
 // Either usable options or a one-line reason why the arguments are not.

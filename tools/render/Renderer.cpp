@@ -1,34 +1,34 @@
 #include "Renderer.h"
 
+#include "OutputFile.h"
+#include "PlotImage.h"
+
 #include "engine/QuillfernAudioProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace quillfern::render
 {
 
 namespace
 {
-    juce::String quoted (const juce::File& file)
-    {
-        return "'" + file.getFullPathName() + "'";
-    }
-
     juce::Result checkChannelCount (int numChannels, const juce::String& what)
     {
         if (numChannels == 1 || numChannels == 2)
             return juce::Result::ok();
 
         return juce::Result::fail (what + " has " + juce::String (numChannels)
-                                   + " channels; only mono and stereo can be rendered");
+                                   + " channels; only mono and stereo can be rendered"
+                                     " (split it into mono or stereo files first)");
     }
 
     // Mono in to mono out or stereo to stereo, as a host would set it up.
     juce::Result prepare (QuillfernAudioProcessor& processor, int numChannels, double sampleRate, int blockSize,
-                          const RenderSettings& settings)
+                          const juce::MemoryBlock* state, const RenderSettings& settings)
     {
         const auto channelSet = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
         juce::AudioProcessor::BusesLayout layout;
@@ -38,97 +38,43 @@ namespace
         if (! processor.setBusesLayout (layout))
             return juce::Result::fail ("the processor refused a " + channelSet.getDescription() + " layout");
 
-        if (settings.depth.has_value())
-            *processor.depthParam = *settings.depth;
-
-        if (settings.snap.has_value())
-            *processor.snapParam = *settings.snap;
-
-        *processor.enableParam = ! settings.bypass;
-
+        applySettings (processor, state, settings);
         processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
         processor.prepareToPlay (sampleRate, blockSize);
         return juce::Result::ok();
     }
 
-    // A 32-bit float WAV written to a hidden file beside the target and moved
-    // into place by commit(), so no reader ever sees a partial file.
-    class FloatWavFile
+    AppliedSettings settingsOf (const QuillfernAudioProcessor& processor)
     {
-    public:
-        explicit FloatWavFile (const juce::File& targetFile)
-            : target (targetFile), temporary (targetFile, juce::TemporaryFile::useHiddenFile)
-        {
-        }
+        return { processor.enableParam->get(), processor.depthParam->get(), processor.snapParam->get() };
+    }
 
-        juce::Result open (double sampleRate, int numChannels)
-        {
-            if (target.isDirectory())
-                return fail ("it is a folder");
-
-            if (! target.getParentDirectory().isDirectory())
-                return fail ("folder " + quoted (target.getParentDirectory()) + " does not exist");
-
-            auto fileStream = temporary.getFile().createOutputStream();
-
-            if (fileStream == nullptr)
-                return fail ("cannot create a file in " + quoted (target.getParentDirectory()));
-
-            juce::WavAudioFormat wav;
-            writer.reset (wav.createWriterFor (fileStream.get(), sampleRate, static_cast<unsigned int> (numChannels),
-                                               32, {}, 0));
-
-            if (writer == nullptr)
-                return fail ("cannot write " + juce::String (numChannels) + " channels at "
-                             + juce::String (sampleRate) + " Hz as WAV");
-
-            stream = fileStream.release();
-            return juce::Result::ok();
-        }
-
-        bool write (const juce::AudioBuffer<float>& block)
-        {
-            return writer->writeFromAudioSampleBuffer (block, 0, block.getNumSamples());
-        }
-
-        juce::Result commit()
-        {
-            // Flushing writes the header, so a full disk shows up here and not
-            // only in the writer's destructor, which cannot report it.
-            const auto flushed = writer->flush();
-            stream->flush();
-            const auto complete = flushed && stream->getStatus().wasOk();
-            stream = nullptr;
-            writer.reset();
-
-            if (! complete)
-                return fail ("writing failed (disk full?)");
-
-            if (! temporary.overwriteTargetFileWithTemporary())
-                return fail ("cannot replace it");
-
-            return juce::Result::ok();
-        }
-
-        juce::Result fail (const juce::String& reason) const
-        {
-            return juce::Result::fail ("cannot write " + quoted (target) + ": " + reason);
-        }
-
-    private:
-        juce::File target;
-        juce::TemporaryFile temporary;
-        // Owned by the writer; kept to check for errors after flushing.
-        juce::FileOutputStream* stream = nullptr;
-        // Declared after the temporary file, so it closes that file first.
-        std::unique_ptr<juce::AudioFormatWriter> writer;
-    };
+    // Seconds since `start`, from the high-resolution clock.
+    double secondsSince (juce::int64 start)
+    {
+        return juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
+    }
 } // namespace
 
 RenderSettings processorDefaults()
 {
     const QuillfernAudioProcessor processor;
     return { processor.depthParam->get(), processor.snapParam->get(), ! processor.enableParam->get() };
+}
+
+void applySettings (QuillfernAudioProcessor& processor, const juce::MemoryBlock* state, const RenderSettings& settings)
+{
+    if (state != nullptr)
+        processor.setStateInformation (state->getData(), static_cast<int> (state->getSize()));
+
+    if (settings.depth.has_value())
+        *processor.depthParam = *settings.depth;
+
+    if (settings.snap.has_value())
+        *processor.snapParam = *settings.snap;
+
+    if (settings.bypass)
+        *processor.enableParam = false;
 }
 
 juce::Result processAudio (juce::AudioBuffer<float>& audio, double sampleRate, const RenderSettings& settings,
@@ -141,7 +87,7 @@ juce::Result processAudio (juce::AudioBuffer<float>& audio, double sampleRate, c
 
     QuillfernAudioProcessor processor;
 
-    if (auto prepared = prepare (processor, numChannels, sampleRate, blockSize, settings); prepared.failed())
+    if (auto prepared = prepare (processor, numChannels, sampleRate, blockSize, nullptr, settings); prepared.failed())
         return prepared;
 
     juce::MidiBuffer midi;
@@ -157,9 +103,10 @@ juce::Result processAudio (juce::AudioBuffer<float>& audio, double sampleRate, c
     return juce::Result::ok();
 }
 
-juce::Result writeFloatWav (const juce::AudioBuffer<float>& audio, double sampleRate, const juce::File& output)
+juce::Result writeFloatWav (const juce::AudioBuffer<float>& audio, double sampleRate, const juce::File& output,
+                            bool replaceExisting)
 {
-    FloatWavFile file (output);
+    FloatWavFile file (output, replaceExisting);
 
     if (auto opened = file.open (sampleRate, audio.getNumChannels()); opened.failed())
         return opened;
@@ -170,9 +117,10 @@ juce::Result writeFloatWav (const juce::AudioBuffer<float>& audio, double sample
     return file.commit();
 }
 
-juce::Result renderFile (const juce::File& input, const juce::File& output, const RenderSettings& settings,
-                         int blockSize)
+juce::Result renderFile (const RenderJob& job, RenderReport& report, const ProgressCallback& progress, int blockSize)
 {
+    const auto started = juce::Time::getHighResolutionTicks();
+    const auto& input = job.input;
     const auto cannotRead = [&input] (const juce::String& reason)
     {
         return juce::Result::fail ("cannot read " + quoted (input) + ": " + reason);
@@ -187,7 +135,7 @@ juce::Result renderFile (const juce::File& input, const juce::File& output, cons
     auto inputStream = input.createInputStream();
 
     if (inputStream == nullptr)
-        return cannotRead ("cannot open it");
+        return cannotRead ("cannot open it (permissions?)");
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
@@ -199,45 +147,125 @@ juce::Result renderFile (const juce::File& input, const juce::File& output, cons
 
     const auto numChannels = static_cast<int> (reader->numChannels);
     const auto sampleRate = reader->sampleRate;
-    const auto length = reader->lengthInSamples;
+    const auto length = std::max (reader->lengthInSamples, static_cast<juce::int64> (0));
 
     if (auto check = checkChannelCount (numChannels, quoted (input)); check.failed())
         return check;
 
-    if (sampleRate <= 0.0)
-        return cannotRead ("it has no sample rate");
+    if (! (sampleRate > 0.0 && std::isfinite (sampleRate)))
+        return cannotRead ("its sample rate is 0");
 
-    FloatWavFile file (output);
+    // Every target is checked before the work starts, so that a render is
+    // not thrown away at the end for a picture that may not be written.
+    if (job.plot.has_value())
+        if (auto check = checkOutputTarget (*job.plot, job.replaceExisting); check.failed())
+            return check;
+
+    FloatWavFile file (job.output, job.replaceExisting);
 
     if (auto opened = file.open (sampleRate, numChannels); opened.failed())
         return opened;
 
     QuillfernAudioProcessor processor;
 
-    if (auto prepared = prepare (processor, numChannels, sampleRate, blockSize, settings); prepared.failed())
+    if (auto prepared = prepare (processor, numChannels, sampleRate, blockSize, job.state, job.settings);
+        prepared.failed())
         return prepared;
 
-    juce::AudioBuffer<float> buffer (numChannels, blockSize);
+    report = {};
+    report.input = job.input;
+    report.output = job.output;
+    report.plot = job.plot;
+    report.numChannels = numChannels;
+    report.sampleRate = sampleRate;
+    report.numFrames = length;
+    report.settings = settingsOf (processor);
+    report.stateName = job.stateName;
+
+    SignalMeter dryMeter (numChannels, sampleRate), processedMeter (numChannels, sampleRate);
+    std::optional<GainTrace> trace;
+    std::optional<PlotRecorder> recorder;
+    std::vector<StageGains> gains;
+
+    if (job.plot.has_value())
+    {
+        trace.emplace (sampleRate, numChannels, report.settings.enable, static_cast<double> (report.settings.depth),
+                       static_cast<double> (report.settings.snap));
+        recorder.emplace (numChannels, sampleRate, length, plotColumnsFor (numChannels));
+        gains.resize (static_cast<size_t> (blockSize));
+    }
+
+    juce::AudioBuffer<float> dryBuffer (numChannels, blockSize), wetBuffer (numChannels, blockSize),
+        traceBuffer (numChannels, blockSize);
     juce::MidiBuffer midi;
+    juce::int64 meteringTicks = 0, plotTicks = 0;
 
     for (juce::int64 position = 0; position < length; position += blockSize)
     {
         const auto blockLength = static_cast<int> (std::min (static_cast<juce::int64> (blockSize), length - position));
-        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), numChannels, 0, blockLength);
+        juce::AudioBuffer<float> dry (dryBuffer.getArrayOfWritePointers(), numChannels, 0, blockLength);
+        juce::AudioBuffer<float> wet (wetBuffer.getArrayOfWritePointers(), numChannels, 0, blockLength);
 
-        if (! reader->read (block.getArrayOfWritePointers(), numChannels, position, blockLength))
+        if (! reader->read (dry.getArrayOfWritePointers(), numChannels, position, blockLength))
             return cannotRead ("reading failed at sample " + juce::String (position));
 
-        processor.processBlock (block, midi);
+        for (int channel = 0; channel < numChannels; ++channel)
+            wet.copyFrom (channel, 0, dry, channel, 0, blockLength);
 
-        if (! file.write (block))
+        processor.processBlock (wet, midi);
+
+        if (! file.write (wet))
             return file.fail ("writing failed (disk full?)");
+
+        auto ticks = juce::Time::getHighResolutionTicks();
+        dryMeter.add (dry);
+        processedMeter.add (wet);
+        const auto metered = juce::Time::getHighResolutionTicks();
+        meteringTicks += metered - ticks;
+
+        if (recorder.has_value())
+        {
+            juce::AudioBuffer<float> traced (traceBuffer.getArrayOfWritePointers(), numChannels, 0, blockLength);
+
+            for (int channel = 0; channel < numChannels; ++channel)
+                traced.copyFrom (channel, 0, dry, channel, 0, blockLength);
+
+            trace->process (traced, gains.data());
+            recorder->add (dry, wet, gains.data());
+            plotTicks += juce::Time::getHighResolutionTicks() - metered;
+        }
+
+        if (progress && ! progress (static_cast<double> (position + blockLength) / static_cast<double> (length)))
+            return juce::Result::fail ("stopped before " + quoted (job.output) + " was complete; nothing was written");
     }
 
     processor.releaseResources();
+    report.dry = dryMeter.figures();
+    report.processed = processedMeter.figures();
+    report.meteringSeconds = juce::Time::highResolutionTicksToSeconds (meteringTicks);
+
     // Let go of the input first: it may be the file being replaced.
     reader.reset();
-    return file.commit();
+
+    if (auto committed = file.commit(); committed.failed())
+        return committed;
+
+    if (recorder.has_value())
+    {
+        const auto drawingStarted = juce::Time::getHighResolutionTicks();
+        const auto picture = drawPlot (recorder->finish(), report);
+        juce::MemoryOutputStream png;
+        juce::PNGImageFormat().writeImageToStream (picture, png);
+
+        if (auto written = writeFileAtomically (*job.plot, png.getMemoryBlock(), job.replaceExisting); written.failed())
+            return written;
+
+        plotTicks += juce::Time::getHighResolutionTicks() - drawingStarted;
+    }
+
+    report.plotSeconds = juce::Time::highResolutionTicksToSeconds (plotTicks);
+    report.seconds = secondsSince (started);
+    return juce::Result::ok();
 }
 
 } // namespace quillfern::render

@@ -1,8 +1,15 @@
 #pragma once
 
+#include "PlotRecorder.h"
 #include "RenderOptions.h"
+#include "SignalMeter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+
+#include <functional>
+#include <optional>
+
+class QuillfernAudioProcessor;
 
 namespace quillfern::render
 {
@@ -12,6 +19,49 @@ constexpr int defaultBlockSize = 512;
 // Depth and Snap as a freshly made processor has them.
 RenderSettings processorDefaults();
 
+// The three parameters as the processor held them for a render.
+struct AppliedSettings
+{
+    bool enable = true;
+    float depth = 0.0f, snap = 0.0f;
+};
+
+// One file to render and what to make of it.
+struct RenderJob
+{
+    juce::File input, output;
+    std::optional<juce::File> plot;
+    bool replaceExisting = false;
+    RenderSettings settings;
+    // A saved-state block, restored before the settings above are applied.
+    const juce::MemoryBlock* state = nullptr;
+    juce::String stateName; // shown with the settings
+};
+
+// What a render did, for the summary and the picture.
+struct RenderReport
+{
+    juce::File input, output;
+    std::optional<juce::File> plot;
+    int numChannels = 0;
+    double sampleRate = 0.0;
+    juce::int64 numFrames = 0;
+    AppliedSettings settings;
+    juce::String stateName;
+    SignalFigures dry, processed;
+    double seconds = 0.0;         // the whole render, reading and writing included
+    double meteringSeconds = 0.0; // of which: loudness, peaks and RMS
+    double plotSeconds = 0.0;     // of which: tracing the stages and drawing the picture
+};
+
+// Told the fraction done after every block; answering false stops the
+// render, which then fails and leaves no output behind.
+using ProgressCallback = std::function<bool (double fraction)>;
+
+// Applies a saved state (through the processor's own restore path) and then
+// the explicit settings to a processor.
+void applySettings (QuillfernAudioProcessor& processor, const juce::MemoryBlock* state, const RenderSettings& settings);
+
 // Runs mono or stereo audio, in place, through a freshly prepared processor
 // in blocks of at most blockSize samples, as a host would.
 juce::Result processAudio (juce::AudioBuffer<float>& audio, double sampleRate, const RenderSettings& settings,
@@ -19,11 +69,14 @@ juce::Result processAudio (juce::AudioBuffer<float>& audio, double sampleRate, c
 
 // Writes a 32-bit float WAV. The file appears only once it is complete; on
 // failure an existing file of that name is left as it was.
-juce::Result writeFloatWav (const juce::AudioBuffer<float>& audio, double sampleRate, const juce::File& output);
+juce::Result writeFloatWav (const juce::AudioBuffer<float>& audio, double sampleRate, const juce::File& output,
+                            bool replaceExisting);
 
 // Reads a WAV, AIFF or FLAC file, processes it and writes the result as with
-// writeFloatWav, at the input's sample rate and channel count.
-juce::Result renderFile (const juce::File& input, const juce::File& output, const RenderSettings& settings,
+// writeFloatWav, at the input's sample rate and channel count; measures input
+// and output, and draws the picture if the job asks for one. On failure
+// nothing is written and the message names the file at fault.
+juce::Result renderFile (const RenderJob& job, RenderReport& report, const ProgressCallback& progress = {},
                          int blockSize = defaultBlockSize);
 
 } // namespace quillfern::render

@@ -1,9 +1,17 @@
+#include "BatchPlan.h"
 #include "DemoPattern.h"
+#include "OutputFile.h"
+#include "ProgressBar.h"
+#include "ProjectState.h"
 #include "RenderOptions.h"
 #include "Renderer.h"
+#include "Summary.h"
+
+#include "engine/QuillfernAudioProcessor.h"
 
 #include <juce_events/juce_events.h>
 
+#include <csignal>
 #include <iostream>
 
 namespace
@@ -12,11 +20,20 @@ namespace
 
     constexpr int exitUsageError = 2;
     constexpr int exitRenderError = 1;
+    constexpr int exitInterrupted = 130;
 
-    int reportError (const juce::String& message, int exitCode)
+    // Set by Ctrl-C or a termination request: the render in progress stops,
+    // leaving no partial output, and no further file is started.
+    volatile std::sig_atomic_t stopRequested = 0;
+
+    extern "C" void requestStop (int)
+    {
+        stopRequested = 1;
+    }
+
+    void reportError (const juce::String& message)
     {
         std::cerr << "quillfern-render: " << message << std::endl;
-        return exitCode;
     }
 
     juce::File fileFromArgument (const juce::String& path)
@@ -24,32 +41,177 @@ namespace
         return juce::File::getCurrentWorkingDirectory().getChildFile (path);
     }
 
-    int renderDemo (const RenderSettings& settings)
+    std::optional<juce::File> plotFile (const RenderOptions& options, const juce::String& fallback = {})
     {
-        const auto folder = juce::File::getCurrentWorkingDirectory();
-        const auto dryFile = folder.getChildFile ("quillfern-demo-dry.wav");
-        const auto processedFile = folder.getChildFile ("quillfern-demo-processed.wav");
+        const auto path = options.plot.isNotEmpty() ? options.plot : fallback;
+        return path.isNotEmpty() ? std::optional (fileFromArgument (path)) : std::nullopt;
+    }
 
-        const auto dry = makeDemoPattern (demoSampleRate);
-        auto processed = dry;
+    // What to render, worked out from the options; problems are reported
+    // here and counted as failed files.
+    struct Work
+    {
+        std::vector<RenderJob> jobs;
+        int failures = 0;
+        juce::Array<juce::var> failedJson;
+    };
 
-        auto result = writeFloatWav (dry, demoSampleRate, dryFile);
+    std::optional<Work> planWork (const RenderOptions& options, const juce::MemoryBlock* state)
+    {
+        Work work;
+        RenderJob job;
+        job.replaceExisting = options.force;
+        job.settings = options.settings;
+        job.state = state;
+        job.stateName = options.state.isNotEmpty() ? fileFromArgument (options.state).getFileName() : juce::String();
 
-        if (result.wasOk())
-            result = processAudio (processed, demoSampleRate, settings);
+        if (options.command == RenderCommand::renderDemo)
+        {
+            const auto folder = juce::File::getCurrentWorkingDirectory();
+            job.input = folder.getChildFile ("quillfern-demo-dry.wav");
+            job.output = folder.getChildFile ("quillfern-demo-processed.wav");
+            job.plot = plotFile (options, "quillfern-demo.png");
 
-        if (result.wasOk())
-            result = writeFloatWav (processed, demoSampleRate, processedFile);
+            if (auto written = writeFloatWav (makeDemoPattern (demoSampleRate), demoSampleRate, job.input, options.force);
+                written.failed())
+            {
+                reportError (written.getErrorMessage());
+                return std::nullopt;
+            }
 
-        if (result.failed())
-            return reportError (result.getErrorMessage(), exitRenderError);
+            work.jobs.push_back (job);
+            return work;
+        }
 
-        std::cout << dryFile.getFullPathName() << '\n'
-                  << processedFile.getFullPathName() << '\n'
-                  << "Listen for: the kick and snare hits punch up in the processed file while the"
-                     " quieter hats and decays stay put; a higher --depth lifts more of each hit."
-                  << std::endl;
+        if (options.command == RenderCommand::renderFile)
+        {
+            job.input = fileFromArgument (options.inputs[0]);
+            job.output = fileFromArgument (options.output);
+            job.plot = plotFile (options);
+            work.jobs.push_back (job);
+            return work;
+        }
+
+        const auto outputDir = fileFromArgument (options.outputDir);
+
+        if (outputDir.existsAsFile() || ! outputDir.createDirectory() || ! outputDir.hasWriteAccess())
+        {
+            reportError ("cannot write to output folder " + quoted (outputDir)
+                         + (outputDir.existsAsFile() ? ": it is a file" : ": cannot create it or write in it"));
+            return std::nullopt;
+        }
+
+        juce::Array<juce::File> inputs;
+
+        for (const auto& input : options.inputs)
+            inputs.add (fileFromArgument (input));
+
+        const auto plan = planBatch (inputs, outputDir);
+
+        if (options.plot.isNotEmpty() && plan.entries.size() != 1)
+        {
+            reportError ("--plot draws one render, but there are " + juce::String (plan.entries.size())
+                         + " inputs (leave it out, or render that file alone)");
+            return std::nullopt;
+        }
+
+        for (const auto& problem : plan.problems)
+        {
+            reportError (problem);
+            ++work.failures;
+            auto failed = std::make_unique<juce::DynamicObject>();
+            failed->setProperty ("error", problem);
+            work.failedJson.add (failed.release());
+        }
+
+        for (const auto& entry : plan.entries)
+        {
+            job.input = entry.input;
+            job.output = entry.output;
+            job.plot = plotFile (options);
+            work.jobs.push_back (job);
+        }
+
+        return work;
+    }
+
+    int saveState (const RenderOptions& options, const juce::MemoryBlock* state)
+    {
+        QuillfernAudioProcessor processor;
+        applySettings (processor, state, options.settings);
+        const auto file = fileFromArgument (options.saveState);
+
+        if (auto written = writeProjectState (processor, file, options.force); written.failed())
+        {
+            reportError (written.getErrorMessage());
+            return exitRenderError;
+        }
+
+        if (! options.json)
+            std::cout << "saved state: " << file.getFullPathName() << std::endl;
+
         return 0;
+    }
+
+    int render (const RenderOptions& options, const juce::MemoryBlock* state)
+    {
+        auto work = planWork (options, state);
+
+        if (! work.has_value())
+            return exitRenderError;
+
+        ProgressBar bar (std::cerr, standardErrorIsTerminal());
+        juce::Array<juce::var> results (work->failedJson);
+        auto failures = work->failures;
+        const auto numJobs = static_cast<int> (work->jobs.size());
+
+        for (int index = 0; index < numJobs && stopRequested == 0; ++index)
+        {
+            const auto& job = work->jobs[static_cast<size_t> (index)];
+            bar.start ((numJobs > 1 ? "[" + juce::String (index + 1) + "/" + juce::String (numJobs) + "] " : juce::String())
+                       + job.input.getFileName());
+
+            RenderReport report;
+            const auto result = renderFile (job, report, [&bar] (double fraction)
+            {
+                bar.update (fraction, juce::Time::getMillisecondCounterHiRes());
+                return stopRequested == 0;
+            });
+            bar.finish();
+
+            if (result.failed())
+            {
+                reportError (result.getErrorMessage());
+                ++failures;
+                auto failed = std::make_unique<juce::DynamicObject>();
+                failed->setProperty ("input", job.input.getFullPathName());
+                failed->setProperty ("error", result.getErrorMessage());
+                results.add (failed.release());
+                continue;
+            }
+
+            results.add (summaryJson (report));
+
+            if (! options.json)
+                std::cout << summaryText (report) << std::flush;
+        }
+
+        if (options.json)
+        {
+            const auto single = options.command != RenderCommand::renderBatch && results.size() == 1;
+            std::cout << juce::JSON::toString (single ? results.getReference (0) : juce::var (results)) << std::endl;
+        }
+        else if (options.command == RenderCommand::renderDemo && failures == 0)
+        {
+            std::cout << "Listen for: the kick and snare hits punch up in the processed file while the"
+                         " quieter hats and decays stay put; a higher --depth lifts more of each hit."
+                      << std::endl;
+        }
+
+        if (stopRequested != 0)
+            return exitInterrupted;
+
+        return failures == 0 ? 0 : exitRenderError;
     }
 } // namespace
 
@@ -58,30 +220,40 @@ int main (int argc, char* argv[])
     const auto parsed = parseRenderOptions (juce::StringArray (argv + 1, argc - 1));
 
     if (! parsed.options.has_value())
-        return reportError (parsed.error, exitUsageError);
+    {
+        reportError (parsed.error);
+        return exitUsageError;
+    }
+
+    std::signal (SIGINT, requestStop);
+    std::signal (SIGTERM, requestStop);
 
     // The processor's parameters and URL streams expect a message thread.
     const juce::ScopedJuceInitialiser_GUI messageThread;
     const auto& options = *parsed.options;
 
-    switch (options.command)
+    if (options.command == RenderCommand::showHelp)
     {
-        case RenderCommand::showHelp:
-            std::cout << usageText (processorDefaults());
-            return 0;
-
-        case RenderCommand::renderDemo:
-            return renderDemo (options.settings);
-
-        case RenderCommand::renderFile:
-            break;
+        std::cout << usageText (processorDefaults());
+        return 0;
     }
 
-    const auto result = renderFile (fileFromArgument (options.inputPath), fileFromArgument (options.outputPath),
-                                    options.settings);
+    juce::MemoryBlock state;
 
-    if (result.failed())
-        return reportError (result.getErrorMessage(), exitRenderError);
+    if (options.state.isNotEmpty())
+    {
+        if (auto read = readProjectState (fileFromArgument (options.state), state); read.failed())
+        {
+            reportError (read.getErrorMessage());
+            return exitRenderError;
+        }
+    }
 
-    return 0;
+    const auto* const stateBlock = options.state.isNotEmpty() ? &state : nullptr;
+
+    if (options.saveState.isNotEmpty())
+        if (const auto saved = saveState (options, stateBlock); saved != 0 || options.command == RenderCommand::saveState)
+            return saved;
+
+    return render (options, stateBlock);
 }

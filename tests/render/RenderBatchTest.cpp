@@ -1,0 +1,241 @@
+#include "RenderTestSupport.h"
+
+#include "render/Renderer.h"
+
+#include "engine/QuillfernAudioProcessor.h"
+
+#include <cmath>
+#include <vector>
+
+using namespace quillfern::render;
+using namespace quillfern::render::testing;
+
+namespace
+{
+
+struct Run
+{
+    int exitCode;
+    juce::String output; // standard output and error together
+};
+
+// The renderer as a user runs it.
+Run runRenderer (const juce::StringArray& arguments)
+{
+    juce::ChildProcess process;
+    juce::StringArray command { QUILLFERN_RENDER_BINARY };
+    command.addArray (arguments);
+
+    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return { -1, "could not start " QUILLFERN_RENDER_BINARY };
+
+    const auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (60000);
+    return { static_cast<int> (process.getExitCode()), output };
+}
+
+juce::StringArray linesOf (const juce::String& text)
+{
+    return juce::StringArray::fromLines (text.trimEnd());
+}
+
+class RenderCommandLine : public RenderFolder
+{
+protected:
+    juce::String path (const char* name) const { return folder.getChildFile (name).getFullPathName(); }
+
+    void writeBursts (const char* name, int numChannels = 2, int numSamples = 9600)
+    {
+        writeWav (folder.getChildFile (name), makeBursts (numChannels, numSamples, 48000.0), 48000.0, 24);
+    }
+};
+
+TEST_F (RenderCommandLine, BatchRendersEachFileAndReportsTheBadOnes)
+{
+    const auto in = folder.getChildFile ("in");
+    ASSERT_TRUE (in.getChildFile ("sub").createDirectory());
+    writeBursts ("in/a.wav");
+    writeBursts ("in/B.WAV", 1);
+    writeBursts ("in/sub/a.wav"); // same output name as in/a.wav
+    ASSERT_TRUE (in.getChildFile ("notes.txt").replaceWithText ("not audio, not looked at"));
+    ASSERT_TRUE (in.getChildFile ("broken.wav").replaceWithText ("not audio either"));
+    ASSERT_TRUE (folder.getChildFile ("empty").createDirectory());
+
+    const juce::StringArray arguments { "--output-dir", path ("out"), path ("in"), path ("in/sub/a.wav"), path ("empty"),
+                                        path ("missing.wav") };
+    const auto first = runRenderer (arguments);
+
+    EXPECT_EQ (first.exitCode, 1) << first.output;
+    EXPECT_TRUE (first.output.contains ("broken.wav")) << first.output;
+    EXPECT_TRUE (first.output.contains ("missing.wav")) << first.output;
+    EXPECT_TRUE (first.output.contains ("sub/a.wav")) << first.output;
+    EXPECT_TRUE (first.output.contains ("empty")) << first.output;
+    EXPECT_EQ (filesUnder (folder.getChildFile ("out")), "B.wav, a.wav");
+
+    const auto a = readWav (folder.getChildFile ("out/a.wav"));
+    const auto b = readWav (folder.getChildFile ("out/B.wav"));
+    ASSERT_TRUE (a.has_value() && b.has_value());
+    EXPECT_EQ (a->audio.getNumChannels(), 2);
+    EXPECT_EQ (b->audio.getNumChannels(), 1);
+
+    // Again, without --force: every output exists, nothing is replaced.
+    ASSERT_TRUE (folder.getChildFile ("out/a.wav").replaceWithText ("keep me"));
+    const auto second = runRenderer ({ "--output-dir", path ("out"), path ("in/a.wav"), path ("in/B.WAV") });
+    EXPECT_EQ (second.exitCode, 1);
+    EXPECT_EQ (linesOf (second.output).size(), 2) << second.output;
+    EXPECT_TRUE (second.output.contains ("--force")) << second.output;
+    EXPECT_EQ (folder.getChildFile ("out/a.wav").loadFileAsString(), "keep me");
+
+    // With --force they are replaced, and JSON lists both renders.
+    const auto third = runRenderer ({ "--force", "--json", "--output-dir", path ("out"), path ("in/a.wav"), path ("in/B.WAV") });
+    EXPECT_EQ (third.exitCode, 0) << third.output;
+    const auto json = juce::JSON::parse (third.output);
+    ASSERT_TRUE (json.isArray()) << third.output;
+    EXPECT_EQ (json.size(), 2);
+    EXPECT_TRUE (readWav (folder.getChildFile ("out/a.wav")).has_value());
+    EXPECT_EQ (filesUnder (folder.getChildFile ("out")), "B.wav, a.wav");
+}
+
+TEST_F (RenderCommandLine, BadInputGivesOneLineNamingTheFile)
+{
+    writeBursts ("stereo.wav");
+    writeBursts ("three.wav", 3);
+    ASSERT_TRUE (folder.getChildFile ("text.wav").replaceWithText ("not audio"));
+    ASSERT_TRUE (folder.getChildFile ("file").replaceWithText ("a file, not a folder"));
+    ASSERT_TRUE (folder.getChildFile ("not-a-state.bin").replaceWithText ("<MYPLUGINSETTINGS dbDepth=\"1\"/>"));
+    ASSERT_TRUE (folder.getChildFile ("empty.bin").create());
+
+    struct Case
+    {
+        juce::StringArray arguments;
+        int exitCode;
+        const char* culprit;
+    };
+
+    const std::vector<Case> cases {
+        { { path ("missing.wav"), path ("out.wav") }, 1, "missing.wav" },
+        { { path ("text.wav"), path ("out.wav") }, 1, "text.wav" },
+        { { path ("three.wav"), path ("out.wav") }, 1, "three.wav" },
+        { { path ("stereo.wav"), path ("nowhere/out.wav") }, 1, "nowhere" },
+        { { "--output-dir", path ("file"), path ("stereo.wav") }, 1, "file" },
+        { { "--depth", "1.5", path ("stereo.wav"), path ("out.wav") }, 2, "1.5" },
+        { { "--snap=-1", path ("stereo.wav"), path ("out.wav") }, 2, "-1" },
+        { { "--state", path ("missing.bin"), path ("stereo.wav"), path ("out.wav") }, 1, "missing.bin" },
+        { { "--state", path ("not-a-state.bin"), path ("stereo.wav"), path ("out.wav") }, 1, "not-a-state.bin" },
+        { { "--state", path ("empty.bin"), path ("stereo.wav"), path ("out.wav") }, 1, "empty.bin" },
+        { { "--state", path ("stereo.wav"), path ("stereo.wav"), path ("out.wav") }, 1, "stereo.wav" },
+        { { "--plot", path ("p.png"), "--output-dir", path ("o"), path ("stereo.wav"), path ("three.wav") }, 1, "--plot" },
+    };
+
+    const auto before = filesUnder (folder);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.arguments.joinIntoString (" "));
+        const auto run = runRenderer (c.arguments);
+
+        EXPECT_EQ (run.exitCode, c.exitCode);
+        EXPECT_EQ (linesOf (run.output).size(), 1) << run.output;
+        EXPECT_TRUE (run.output.contains (c.culprit)) << run.output;
+        EXPECT_FALSE (folder.getChildFile ("out.wav").exists());
+    }
+
+    // The failed batch may have made its output folder; nothing else appeared.
+    folder.getChildFile ("o").deleteRecursively();
+    EXPECT_EQ (filesUnder (folder), before);
+}
+
+TEST_F (RenderCommandLine, StateRoundTripsThroughTheProductsOwnPath)
+{
+    writeBursts ("in.wav");
+
+    // Saved from the command line, the block is the processor's own.
+    const auto saved = runRenderer ({ "--depth", "0.25", "--snap", "0.75", "--bypass", "--save-state", path ("s.bin") });
+    ASSERT_EQ (saved.exitCode, 0) << saved.output;
+
+    QuillfernAudioProcessor processor;
+    *processor.depthParam = 0.25f;
+    *processor.snapParam = 0.75f;
+    *processor.enableParam = false;
+    juce::MemoryBlock expected, written;
+    processor.getStateInformation (expected);
+    ASSERT_TRUE (folder.getChildFile ("s.bin").loadFileAsData (written));
+    EXPECT_EQ (written, expected);
+
+    // Never overwritten without --force.
+    EXPECT_EQ (runRenderer ({ "--depth", "0.5", "--save-state", path ("s.bin") }).exitCode, 1);
+    written.reset();
+    ASSERT_TRUE (folder.getChildFile ("s.bin").loadFileAsData (written));
+    EXPECT_EQ (written, expected);
+
+    // Rendering from it sounds as the explicit settings do; options given
+    // with it win over it.
+    struct Case
+    {
+        juce::StringArray fromState, explicitly;
+    };
+
+    const std::vector<Case> cases {
+        { { "--state", path ("s.bin") }, { "--depth", "0.25", "--snap", "0.75", "--bypass" } },
+        { { "--state", path ("s.bin"), "--depth", "0.9" }, { "--depth", "0.9", "--snap", "0.75", "--bypass" } },
+        { { "--state", QUILLFERN_FIXTURES_DIR "/state-default-1.0.1.bin", "--snap", "1" }, { "--snap", "1" } },
+    };
+
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        SCOPED_TRACE (cases[i].fromState.joinIntoString (" "));
+        const auto a = folder.getChildFile ("a" + juce::String (i) + ".wav");
+        const auto b = folder.getChildFile ("b" + juce::String (i) + ".wav");
+        auto withState = cases[i].fromState;
+        withState.addArray ({ path ("in.wav"), a.getFullPathName(), "--json" });
+        auto withOptions = cases[i].explicitly;
+        withOptions.addArray ({ path ("in.wav"), b.getFullPathName() });
+
+        const auto run = runRenderer (withState);
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        ASSERT_EQ (runRenderer (withOptions).exitCode, 0);
+
+        const auto fromState = readWav (a), fromOptions = readWav (b);
+        ASSERT_TRUE (fromState.has_value() && fromOptions.has_value());
+        EXPECT_EQ (firstDifference (fromState->audio, fromOptions->audio), -1);
+        EXPECT_TRUE (juce::JSON::parse (run.output)["settings"]["state"].toString().endsWith (".bin")) << run.output;
+    }
+
+    // A stored project's block: the settings the plug-in itself restores.
+    const auto run = runRenderer ({ "--json", "--state", QUILLFERN_FIXTURES_DIR "/state-custom-1.0.1.bin", path ("in.wav"),
+                                    path ("custom.wav") });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    juce::MemoryBlock custom;
+    ASSERT_TRUE (juce::File (QUILLFERN_FIXTURES_DIR "/state-custom-1.0.1.bin").loadFileAsData (custom));
+    QuillfernAudioProcessor restored;
+    restored.setStateInformation (custom.getData(), static_cast<int> (custom.getSize()));
+    const auto settings = juce::JSON::parse (run.output)["settings"];
+    EXPECT_EQ (static_cast<bool> (settings["enable"]), restored.enableParam->get());
+    EXPECT_NEAR (static_cast<double> (settings["depth"]), restored.depthParam->get(), 1e-6);
+    EXPECT_NEAR (static_cast<double> (settings["snap"]), restored.snapParam->get(), 1e-6);
+}
+
+TEST_F (RenderFolder, AnInterruptedRenderLeavesNothingBehind)
+{
+    writeWav (folder.getChildFile ("in.wav"), makeBursts (2, 48000, 48000.0), 48000.0, 24);
+    ASSERT_TRUE (folder.getChildFile ("out.wav").replaceWithText ("the previous render"));
+    const auto before = filesUnder (folder);
+
+    for (const auto stopAfter : { 1, 50 })
+    {
+        SCOPED_TRACE ("stopped after " + juce::String (stopAfter) + " blocks");
+        auto calls = 0;
+        RenderJob job { folder.getChildFile ("in.wav"), folder.getChildFile ("out.wav"), folder.getChildFile ("p.png"),
+                        true, {}, nullptr, {} };
+        RenderReport report;
+        const auto result = renderFile (job, report, [&] (double) { return ++calls < stopAfter; });
+
+        EXPECT_TRUE (result.failed());
+        EXPECT_TRUE (result.getErrorMessage().contains ("out.wav")) << result.getErrorMessage();
+        EXPECT_EQ (calls, stopAfter);
+        EXPECT_EQ (folder.getChildFile ("out.wav").loadFileAsString(), "the previous render");
+        EXPECT_EQ (filesUnder (folder), before);
+    }
+}
+
+} // namespace

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+
+namespace quillfern::render
+{
+
+// "'path'", as every message of the renderer names a file.
+juce::String quoted (const juce::File& file);
+
+// Whether `target` may be written: not a folder, its folder exists, and it
+// does not exist yet unless `replaceExisting`. The message names the file.
+juce::Result checkOutputTarget (const juce::File& target, bool replaceExisting);
+
+// A 32-bit float WAV written to a hidden file beside the target and moved
+// into place by commit(), so no reader ever sees a partial file and a failed
+// or interrupted run leaves the target as it was.
+class FloatWavFile
+{
+public:
+    FloatWavFile (const juce::File& target, bool replaceExisting);
+
+    juce::Result open (double sampleRate, int numChannels);
+    bool write (const juce::AudioBuffer<float>& block);
+    juce::Result commit();
+    juce::Result fail (const juce::String& reason) const;
+
+private:
+    juce::File target;
+    bool replaceExisting;
+    juce::TemporaryFile temporary;
+    // Owned by the writer; kept to check for errors after flushing.
+    juce::FileOutputStream* stream = nullptr;
+    // Declared after the temporary file, so it closes that file first.
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+
+    JUCE_DECLARE_NON_COPYABLE (FloatWavFile)
+};
+
+// Writes `bytes` to `target` in the same way: complete or not at all.
+juce::Result writeFileAtomically (const juce::File& target, const juce::MemoryBlock& bytes, bool replaceExisting);
+
+} // namespace quillfern::render

@@ -1,0 +1,84 @@
+#include "ProjectState.h"
+
+#include "OutputFile.h"
+
+#include "engine/QuillfernAudioProcessor.h"
+
+#include <array>
+
+namespace quillfern::render
+{
+
+namespace
+{
+    // A saved state is a few hundred bytes; a file far larger is not one.
+    constexpr juce::int64 largestStateFile = 1 << 20;
+
+    using Values = std::array<float, 3>;
+
+    Values valuesOf (const QuillfernAudioProcessor& processor)
+    {
+        return { processor.enableParam->get() ? 1.0f : 0.0f, processor.depthParam->get(), processor.snapParam->get() };
+    }
+
+    // The restore path reports nothing: a block it ignores and one that
+    // holds the current values look alike. Restoring onto two processors
+    // set to opposite ends tells them apart: a value the block sets comes
+    // out the same on both.
+    int settingsTakenFrom (const juce::MemoryBlock& state)
+    {
+        QuillfernAudioProcessor low, high;
+        *low.enableParam = false;
+        *low.depthParam = 0.0f;
+        *low.snapParam = 0.0f;
+        *high.enableParam = true;
+        *high.depthParam = 1.0f;
+        *high.snapParam = 1.0f;
+
+        auto taken = 0;
+
+        for (auto* processor : { &low, &high })
+            processor->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+
+        const auto a = valuesOf (low), b = valuesOf (high);
+
+        for (size_t i = 0; i < a.size(); ++i)
+            taken += a[i] == b[i] ? 1 : 0;
+
+        return taken;
+    }
+} // namespace
+
+juce::Result readProjectState (const juce::File& file, juce::MemoryBlock& state)
+{
+    const auto fail = [&file] (const juce::String& reason)
+    { return juce::Result::fail ("cannot use saved state " + quoted (file) + ": " + reason); };
+
+    if (file.isDirectory())
+        return fail ("it is a folder");
+
+    if (! file.existsAsFile())
+        return fail ("no such file");
+
+    if (file.getSize() > largestStateFile)
+        return fail ("it is " + juce::String (file.getSize()) + " bytes, far too large for a saved state");
+
+    state.reset();
+
+    if (! file.loadFileAsData (state))
+        return fail ("cannot read it (permissions?)");
+
+    if (settingsTakenFrom (state) == 0)
+        return fail ("it is not a Quillfern saved state (the plug-in takes no setting from it)");
+
+    return juce::Result::ok();
+}
+
+juce::Result writeProjectState (QuillfernAudioProcessor& processor, const juce::File& file, bool replaceExisting)
+{
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    return writeFileAtomically (file, state, replaceExisting);
+}
+
+} // namespace quillfern::render

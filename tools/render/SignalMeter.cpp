@@ -1,0 +1,104 @@
+#include "SignalMeter.h"
+
+#include <ebur128.h>
+
+#include <cmath>
+#include <limits>
+
+namespace quillfern::render
+{
+
+namespace
+{
+    constexpr double notAvailable = std::numeric_limits<double>::quiet_NaN();
+
+    double toDb (double gain)
+    {
+        return 20.0 * std::log10 (gain);
+    }
+
+    // A non-finite sample is measured as silence, so that one bad value in a
+    // float file cannot turn every figure into NaN.
+    float measurable (float x)
+    {
+        return std::isfinite (x) ? x : 0.0f;
+    }
+} // namespace
+
+SignalMeter::SignalMeter (int channels, double sampleRate) : numChannels (channels)
+{
+    // libebur128 takes whole-number rates from 16 Hz to 2.8 MHz.
+    const auto rate = static_cast<unsigned long> (std::llround (sampleRate));
+
+    if (sampleRate >= 16.0 && sampleRate <= 2822400.0)
+        loudness = ebur128_init (static_cast<unsigned int> (numChannels), rate, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
+}
+
+SignalMeter::~SignalMeter()
+{
+    if (loudness != nullptr)
+        ebur128_destroy (&loudness);
+}
+
+void SignalMeter::add (const juce::AudioBuffer<float>& block)
+{
+    const auto numFrames = block.getNumSamples();
+    interleaved.resize (static_cast<size_t> (numFrames * numChannels));
+
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        const auto* samples = block.getReadPointer (channel);
+
+        for (int i = 0; i < numFrames; ++i)
+        {
+            const auto x = measurable (samples[i]);
+            interleaved[static_cast<size_t> (i * numChannels + channel)] = x;
+            peak = std::max (peak, static_cast<double> (std::abs (x)));
+            sumOfSquares += static_cast<double> (x) * x;
+        }
+    }
+
+    numValues += static_cast<juce::int64> (numFrames) * numChannels;
+
+    if (loudness != nullptr && numFrames > 0)
+        ebur128_add_frames_float (loudness, interleaved.data(), static_cast<size_t> (numFrames));
+}
+
+SignalFigures SignalMeter::figures() const
+{
+    SignalFigures result;
+    const auto rms = numValues > 0 ? std::sqrt (sumOfSquares / static_cast<double> (numValues)) : 0.0;
+    result.samplePeakDbfs = toDb (peak);
+    result.rmsDbfs = toDb (rms);
+    result.crestFactorDb = rms > 0.0 ? toDb (peak / rms) : notAvailable;
+    result.truePeakDbtp = notAvailable;
+    result.integratedLufs = notAvailable;
+
+    if (loudness == nullptr)
+        return result;
+
+    double truePeak = 0.0;
+
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        double channelPeak = 0.0;
+
+        if (ebur128_true_peak (loudness, static_cast<unsigned int> (channel), &channelPeak) != EBUR128_SUCCESS)
+            return result;
+
+        truePeak = std::max (truePeak, channelPeak);
+    }
+
+    result.truePeakDbtp = toDb (truePeak);
+
+    // Below 400 ms, or all of it under the absolute gate, there is no
+    // integrated loudness; libebur128 then answers minus infinity.
+    double integrated = 0.0;
+
+    if (ebur128_loudness_global (loudness, &integrated) == EBUR128_SUCCESS && ! std::isnan (integrated))
+        result.integratedLufs = integrated;
+
+    return result;
+}
+
+} // namespace quillfern::render

@@ -1,0 +1,134 @@
+#include "Summary.h"
+
+#include <cmath>
+
+namespace quillfern::render
+{
+
+namespace
+{
+    struct FigureRow
+    {
+        const char* label;
+        const char* jsonName;
+        const char* unit;
+        double SignalFigures::*figure;
+    };
+
+    const FigureRow figureRows[] = {
+        { "sample peak", "samplePeakDbfs", "dBFS", &SignalFigures::samplePeakDbfs },
+        { "true peak", "truePeakDbtp", "dBTP", &SignalFigures::truePeakDbtp },
+        { "loudness", "integratedLufs", "LUFS", &SignalFigures::integratedLufs },
+        { "RMS", "rmsDbfs", "dBFS", &SignalFigures::rmsDbfs },
+        { "crest factor", "crestFactorDb", "dB", &SignalFigures::crestFactorDb },
+    };
+
+    juce::var number (double value, int decimals)
+    {
+        if (! std::isfinite (value))
+            return {};
+
+        const auto scale = std::pow (10.0, decimals);
+        return std::round (value * scale) / scale;
+    }
+
+    juce::var figuresJson (const SignalFigures& figures)
+    {
+        auto object = std::make_unique<juce::DynamicObject>();
+
+        for (const auto& row : figureRows)
+            object->setProperty (row.jsonName, number (figures.*row.figure, 2));
+
+        return object.release();
+    }
+
+    double durationOf (const RenderReport& report)
+    {
+        return static_cast<double> (report.numFrames) / report.sampleRate;
+    }
+} // namespace
+
+juce::String formatLevel (double db, const juce::String& unit)
+{
+    if (std::isnan (db))
+        return "n/a";
+
+    if (std::isinf (db))
+        return (db < 0 ? "-inf " : "+inf ") + unit;
+
+    return juce::String (db, 2) + " " + unit;
+}
+
+juce::String settingsText (const RenderReport& report)
+{
+    const auto& s = report.settings;
+    auto text = juce::String ("Enable ") + (s.enable ? "on" : "off") + ", Depth " + juce::String (s.depth, 3)
+              + ", Snap " + juce::String (s.snap, 3);
+
+    if (report.stateName.isNotEmpty())
+        text << " (from " << report.stateName << ")";
+
+    return text;
+}
+
+juce::String formatText (const RenderReport& report)
+{
+    return juce::String (report.sampleRate, 0) + " Hz " + (report.numChannels == 1 ? "mono" : "stereo") + ", "
+         + juce::String (durationOf (report), 3) + " s";
+}
+
+juce::String summaryText (const RenderReport& report)
+{
+    juce::String text;
+    text << report.input.getFullPathName() << " -> " << report.output.getFullPathName() << "\n"
+         << "  " << formatText (report) << "; " << settingsText (report) << "\n"
+         << "  " << juce::String().paddedRight (' ', 14) << juce::String ("input").paddedLeft (' ', 12)
+         << juce::String ("output").paddedLeft (' ', 13) << "\n";
+
+    for (const auto& row : figureRows)
+        text << "  " << juce::String (row.label).paddedRight (' ', 14)
+             << formatLevel (report.dry.*row.figure, row.unit).paddedLeft (' ', 12)
+             << formatLevel (report.processed.*row.figure, row.unit).paddedLeft (' ', 13) << "\n";
+
+    text << "  rendered in " << juce::String (report.seconds, 3) << " s, "
+         << juce::String (durationOf (report) / report.seconds, 1) << "x realtime (metering "
+         << juce::String (report.meteringSeconds, 3) << " s";
+
+    if (report.plot.has_value())
+        text << ", plot " << juce::String (report.plotSeconds, 3) << " s";
+
+    text << ")\n";
+
+    if (report.plot.has_value())
+        text << "  plot: " << report.plot->getFullPathName() << "\n";
+
+    return text;
+}
+
+juce::var summaryJson (const RenderReport& report)
+{
+    auto settings = std::make_unique<juce::DynamicObject>();
+    settings->setProperty ("enable", report.settings.enable);
+    settings->setProperty ("depth", number (report.settings.depth, 3));
+    settings->setProperty ("snap", number (report.settings.snap, 3));
+    settings->setProperty ("state", report.stateName.isEmpty() ? juce::var() : juce::var (report.stateName));
+
+    auto object = std::make_unique<juce::DynamicObject>();
+    object->setProperty ("input", report.input.getFullPathName());
+    object->setProperty ("output", report.output.getFullPathName());
+    object->setProperty ("plot", report.plot.has_value() ? juce::var (report.plot->getFullPathName()) : juce::var());
+    object->setProperty ("sampleRate", report.sampleRate);
+    object->setProperty ("channels", report.numChannels);
+    object->setProperty ("frames", report.numFrames);
+    object->setProperty ("durationSeconds", number (durationOf (report), 6));
+    object->setProperty ("settings", settings.release());
+    object->setProperty ("inputFigures", figuresJson (report.dry));
+    object->setProperty ("outputFigures", figuresJson (report.processed));
+    object->setProperty ("seconds", number (report.seconds, 4));
+    object->setProperty ("realtimeFactor", number (durationOf (report) / report.seconds, 1));
+    object->setProperty ("meteringSeconds", number (report.meteringSeconds, 4));
+    object->setProperty ("plotSeconds", report.plot.has_value() ? number (report.plotSeconds, 4) : juce::var());
+    return object.release();
+}
+
+} // namespace quillfern::render
