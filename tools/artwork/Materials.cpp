@@ -28,15 +28,17 @@ namespace quillfern::artwork::materials
 
     Rgb walnut (float x, float y, uint32_t seed)
     {
-        const float warp = 2.2f * std::sin (y * 0.031f + 1.3f) + 1.3f * std::sin (y * 0.083f + 0.4f)
-                           + 7.0f * (fractalNoise (x * 0.02f, y * 0.006f, seed, 2) - 0.5f);
-        const float u = x + warp;
-        const float rings = 0.5f + 0.5f * std::sin (u * 0.9f + 6.0f * fractalNoise (u * 0.07f, y * 0.008f, seed + 1u, 2));
-        const float fibres = fractalNoise (u * 1.7f, y * 0.045f, seed + 2u, 3);
-        const float pores = smoothstep (0.72f, 0.9f, valueNoise (u * 3.5f, y * 0.22f, seed + 3u));
-        const float t = clamp01 (0.5f * rings + 0.5f * fibres + 0.06f * speckle (x, y, seed + 4u));
-        const Rgb dark = rgb (56, 33, 19), light = rgb (124, 80, 46);
-        return mix (dark, light, t * t * (3.0f - 2.0f * t)) * (1.0f - 0.28f * pores);
+        // Long vertical grain that drifts slowly sideways, with fine fibres and open pores.
+        const float drift = 1.4f * std::sin (y * 0.017f + static_cast<float> (seed % 7u)) + 9.0f * (fractalNoise (x * 0.03f, y * 0.004f, seed, 2) - 0.5f);
+        const float u = x + drift;
+        const float figure = 7.0f * fractalNoise (u * 0.06f, y * 0.012f, seed + 1u, 3);
+        const float lines = 0.5f + 0.5f * std::sin (u * 2.1f + figure);
+        const float fibres = fractalNoise (u * 2.6f, y * 0.035f, seed + 2u, 3);
+        const float broad = fractalNoise (u * 0.12f, y * 0.01f, seed + 5u, 2);
+        const float pores = smoothstep (0.78f, 0.92f, valueNoise (u * 5.0f, y * 0.3f, seed + 3u));
+        const float t = clamp01 (0.25f * lines * lines + 0.35f * fibres + 0.45f * broad + 0.05f * speckle (x, y, seed + 4u));
+        const Rgb dark = rgb (46, 29, 19), light = rgb (122, 82, 52);
+        return mix (dark, light, t) * (1.0f - 0.3f * pores);
     }
 
     Rgb brushedPlate (float x, float y)

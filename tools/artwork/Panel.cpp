@@ -42,6 +42,9 @@ namespace quillfern::artwork
     {
         drawBox (canvas);
         drawPrinting (canvas);
+        for (const auto& [x, y, slot] : { std::tuple (49.0f, 99.0f, 0.6f), std::tuple (594.0f, 99.0f, 2.1f),
+                                          std::tuple (49.0f, 381.0f, 1.3f), std::tuple (594.0f, 381.0f, 0.2f) })
+            drawScrew (canvas, { x, y }, slot);
         drawButton (canvas, lit);
         drawKnob (canvas, layout::knobCentre (layout::depthKnob));
         drawKnob (canvas, layout::knobCentre (layout::snapKnob));
@@ -102,9 +105,21 @@ namespace quillfern::artwork
         drawScale (*g, snapCentre);
 
         // The maker's mark and the model line along the bottom of the plate.
-        Lettering::draw (*g, "KORVIN-AUDIO", lettering.font (W::bold, 8.5f, 0.16f), 54.0f, 377.0f,
+        const juce::Point<float> mark (67.0f, 372.75f);
+        g->fillEllipse (juce::Rectangle<float> (13.0f, 13.0f).withCentre (mark));
+        juce::Path spike; // the maker's sign: a sharp attack in a disc
+        spike.startNewSubPath (mark.x - 5.0f, mark.y + 1.5f);
+        spike.lineTo (mark.x - 2.0f, mark.y + 1.5f);
+        spike.lineTo (mark.x - 0.5f, mark.y - 4.5f);
+        spike.lineTo (mark.x + 1.2f, mark.y + 3.8f);
+        spike.lineTo (mark.x + 2.6f, mark.y + 0.3f);
+        spike.lineTo (mark.x + 5.0f, mark.y + 0.3f);
+        g->setColour (juce::Colour (222, 219, 211));
+        g->strokePath (spike, juce::PathStrokeType (1.1f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+        g->setColour (plateInk);
+        Lettering::draw (*g, "KORVIN-AUDIO", lettering.font (W::bold, 8.5f, 0.16f), 79.0f, 377.0f,
                          juce::Justification::left);
-        Lettering::draw (*g, "TRANSIENT ENHANCER", lettering.font (W::medium, 7.0f, 0.3f), 590.0f, 377.0f,
+        Lettering::draw (*g, "TRANSIENT ENHANCER", lettering.font (W::medium, 7.0f, 0.3f), 581.0f, 377.0f,
                          juce::Justification::right);
 
         // An engraved divider between the two knobs.
@@ -150,6 +165,34 @@ namespace quillfern::artwork
         }
     }
 
+    void Panel::drawScrew (Canvas& canvas, juce::Point<float> centre, float slotAngle) const
+    {
+        constexpr float radius = 3.8f;
+        const float ca = std::cos (slotAngle), sa = std::sin (slotAngle);
+        canvas.shade (juce::Rectangle<float> (14.0f, 14.0f).withCentre (centre), [&] (float x, float y, Rgb& c) {
+            // A low head: its shadow is short.
+            const float shadow = 1.0f - smoothstep (-1.2f, 1.2f, shapes::disc (x - 0.8f, y - 1.1f, centre, radius));
+            c = c * (1.0f - 0.4f * shadow);
+            const float d = shapes::disc (x, y, centre, radius);
+            if (const float cover = shapes::coverage (d); cover > 0.0f)
+            {
+                // A domed head: its normal leans outward toward the rim.
+                const float nx = (x - centre.x) / radius, ny = (y - centre.y) / radius;
+                const float facing = -(nx * lighting::towardLight.x + ny * lighting::towardLight.y);
+                const float lit = 0.62f - 0.4f * facing + 0.35f * std::exp (-((nx + 0.35f) * (nx + 0.35f) + (ny + 0.45f) * (ny + 0.45f)) / 0.08f);
+                Rgb head = rgb (178, 178, 182) * lit;
+                // The slot, a dark cut across the head with a lit far wall.
+                const float across = std::abs (-(x - centre.x) * sa + (y - centre.y) * ca);
+                const float along = std::abs ((x - centre.x) * ca + (y - centre.y) * sa);
+                if (along < radius * 0.85f)
+                {
+                    head = mix (head, rgb (40, 40, 42), 1.0f - smoothstep (0.45f, 0.65f, across));
+                }
+                c = mix (c, head * (1.0f - 0.25f * smoothstep (-1.0f, 0.0f, d)), cover);
+            }
+        });
+    }
+
     void Panel::drawButton (Canvas& canvas, bool lit) const
     {
         const auto bezelShape = [] (float x, float y) { return shapes::roundedBox (x, y, layout::buttonBezel, 5.0f); };
@@ -183,6 +226,9 @@ namespace quillfern::artwork
                     face = mix (rgb (255, 78, 30), rgb (255, 226, 170), hot);
                     face = mix (face, rgb (214, 38, 18), 0.6f * edge);
                     face = face * (1.0f - 0.25f * rimShadow);
+                    // The diffuser's moulded lens pattern.
+                    const float lens = std::cos (x * 2.0944f) + std::cos (y * 2.0944f);
+                    face = face * (1.0f + 0.025f * lens);
                 }
                 else
                 {

@@ -31,6 +31,7 @@ namespace quillfern::artwork
         void drawBox (Canvas& canvas) const;
         void drawPrinting (Canvas& canvas) const;
         void drawScale (juce::Graphics& g, juce::Point<float> centre) const;
+        void drawScrew (Canvas& canvas, juce::Point<float> centre, float slotAngle) const;
         void drawButton (Canvas& canvas, bool lit) const;
         void drawKnob (Canvas& canvas, juce::Point<float> centre) const;
 
