@@ -20,6 +20,14 @@ void RatioReporter::ReportRuns (const std::vector<Run>& runs)
             peerNsInTurn = run.counters.at ("peer_ns").value;
         }
 
+        // Cases that restore saved state report their size instead of frames.
+        const auto kilobytes = run.counters.find ("kilobytes");
+        if (! run.error_occurred && kilobytes != run.counters.end() && run.iterations > 0)
+        {
+            const auto seconds = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier (run.time_unit);
+            usPerKilobyte[run.benchmark_name()] = seconds * 1e6 / kilobytes->second.value;
+        }
+
         const auto frames = run.counters.find ("frames");
         if (run.error_occurred || frames == run.counters.end() || run.iterations == 0)
             continue;
@@ -44,6 +52,14 @@ void RatioReporter::Finalize()
         const auto realtime = 1e9 / (ns * sampleRate);
         const auto ratio = baseline != nsPerFrame.end() ? ns / baseline->second : 0.0;
         std::printf ("%-40s %12.2f %14.1f %12.1f\n", name.c_str(), ns, realtime, ratio);
+    }
+
+    // Restore time per KB at each size: equal figures mean linear time.
+    if (! usPerKilobyte.empty())
+    {
+        std::printf ("\n%-40s %12s\n", "case", "us per KB");
+        for (const auto& [name, us] : usPerKilobyte)
+            std::printf ("%-40s %12.3f\n", name.c_str(), us);
     }
 
     // Our block processing against the peer plug-in on the same buffer and
