@@ -57,6 +57,7 @@ target_link_libraries(Quillfern
   PRIVATE
     juce::juce_audio_utils
     PkgConfig::QUILLFERN_SYSTEM_LIBS
+    quillfern_expat
   PUBLIC
     mvec
     juce::juce_recommended_config_flags)

@@ -9,6 +9,7 @@ packages=(
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
   libasound2-dev libfreetype-dev libfontconfig-dev libcurl4-openssl-dev
   libpng-dev libjpeg-dev zlib1g-dev libflac-dev libvorbis-dev libogg-dev
+  libexpat1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   lilv-utils liblilv-dev
   clang-14 libclang-rt-14-dev llvm-14
