@@ -95,10 +95,16 @@ namespace
     // blocks with a document type, which ours refuses and the product never
     // writes, and well-formed names the framework's reader fails on (it takes
     // only ASCII letters and digits in names), which it never loaded.
+    // Blocks up to this size only: the framework's reader takes time that
+    // grows faster than the size (a 138 KB block of a few thousand elements
+    // kept it busy for over 10 s in the fuzz build), and what it reads
+    // differently shows in small blocks as well.
+    constexpr int frameworkReaderLimit = 16 * 1024;
+
     std::string checkAgainstFrameworkReader (QuillfernAudioProcessor& processor, const Values& start,
                                              const std::uint8_t* data, int size)
     {
-        if (readSavedState (data, size).verdict == StateReading::Verdict::refused)
+        if (size > frameworkReaderLimit || readSavedState (data, size).verdict == StateReading::Verdict::refused)
             return {};
         const auto xml = juce::AudioProcessor::getXmlFromBinary (data, size);
         if (xml == nullptr)
