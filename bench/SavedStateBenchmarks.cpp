@@ -43,7 +43,7 @@ void Restore_Padded (benchmark::State& state)
     state.counters["kilobytes"] = static_cast<double> (block.getSize()) / 1024.0;
 }
 
-BENCHMARK (Restore_Padded)->Name ("RestoreState/KB")->Arg (1)->Arg (1024)->Unit (benchmark::kMillisecond);
+BENCHMARK (Restore_Padded)->Name ("RestoreState/KB")->Arg (1)->Arg (1024)->Arg (4096)->Unit (benchmark::kMillisecond);
 
 } // namespace
 } // namespace quillfern::bench

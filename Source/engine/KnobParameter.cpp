@@ -5,8 +5,8 @@
 namespace quillfern
 {
 
-KnobParameter::KnobParameter (const char* id, const char* name, float defaultValue)
-    : juce::AudioParameterFloat (id, name, 0.0f, 1.0f, defaultValue)
+KnobParameter::KnobParameter (const char* id, const char* parameterName, float defaultValue)
+    : juce::AudioParameterFloat (id, parameterName, 0.0f, 1.0f, defaultValue)
 {
     range = juce::NormalisableRange<float> (0.0f, 1.0f, 0.001f, 1.0f);
 }

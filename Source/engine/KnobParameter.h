@@ -20,7 +20,7 @@ inline float saneKnobValue (float value) noexcept
 class KnobParameter : public juce::AudioParameterFloat
 {
 public:
-    KnobParameter (const char* id, const char* name, float defaultValue);
+    KnobParameter (const char* id, const char* parameterName, float defaultValue);
 
 protected:
     void valueChanged (float newValue) override;
