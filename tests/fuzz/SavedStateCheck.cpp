@@ -93,18 +93,22 @@ namespace
     // a document for it, that document read the way the product reads its
     // attributes gives the same three values as our reader. Not compared:
     // blocks with a document type, which ours refuses and the product never
-    // writes, and well-formed names the framework's reader fails on (it takes
-    // only ASCII letters and digits in names), which it never loaded.
-    // Blocks up to this size only: the framework's reader takes time that
-    // grows faster than the size (a 138 KB block of a few thousand elements
-    // kept it busy for over 10 s in the fuzz build), and what it reads
-    // differently shows in small blocks as well.
-    constexpr int frameworkReaderLimit = 16 * 1024;
+    // writes; well-formed names the framework's reader fails on (it takes
+    // only ASCII letters and digits in names), which it never loaded; and
+    // processing instructions past the start, on which it never returns.
+    // The framework's reader loops forever on a processing instruction inside
+    // an element (a well-formed 149-byte block showed it), so a block with
+    // "<?" anywhere but at the start of its text is not given to it.
+    bool hasInstructionPastTheStart (const std::uint8_t* data, int size)
+    {
+        const std::uint8_t mark[] = { '<', '?' };
+        return size > 9 && std::search (data + 9, data + size, mark, mark + 2) != data + size;
+    }
 
     std::string checkAgainstFrameworkReader (QuillfernAudioProcessor& processor, const Values& start,
                                              const std::uint8_t* data, int size)
     {
-        if (size > frameworkReaderLimit || readSavedState (data, size).verdict == StateReading::Verdict::refused)
+        if (hasInstructionPastTheStart (data, size) || readSavedState (data, size).verdict == StateReading::Verdict::refused)
             return {};
         const auto xml = juce::AudioProcessor::getXmlFromBinary (data, size);
         if (xml == nullptr)
