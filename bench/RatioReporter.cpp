@@ -23,6 +23,14 @@ void RatioReporter::ReportRuns (const std::vector<Run>& runs)
         if (! run.error_occurred && run.iterations > 0 && run.counters.count ("paints") > 0)
             usPerPaint[run.benchmark_name()] = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier (run.time_unit) * 1e6;
 
+        // Cases that restore saved state report their size instead of frames.
+        const auto kilobytes = run.counters.find ("kilobytes");
+        if (! run.error_occurred && kilobytes != run.counters.end() && run.iterations > 0)
+        {
+            const auto seconds = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier (run.time_unit);
+            usPerKilobyte[run.benchmark_name()] = seconds * 1e6 / kilobytes->second.value;
+        }
+
         const auto frames = run.counters.find ("frames");
         if (run.error_occurred || frames == run.counters.end() || run.iterations == 0)
             continue;
@@ -56,6 +64,14 @@ void RatioReporter::Finalize()
         std::printf ("\neditor repaint: %.1f us, %.1fx a plain 643 x 403 copy (%.1f us); "
                      "%.2f %% of one core at 20 repaints a second\n",
                      paint->second, paint->second / copy->second, copy->second, paint->second * 20.0 / 1e4);
+
+    // Restore time per KB at each size: equal figures mean linear time.
+    if (! usPerKilobyte.empty())
+    {
+        std::printf ("\n%-40s %12s\n", "case", "us per KB");
+        for (const auto& [name, us] : usPerKilobyte)
+            std::printf ("%-40s %12.3f\n", name.c_str(), us);
+    }
 
     // Our block processing against the peer plug-in on the same buffer and
     // block size; absent when the peer was not built or could not run.

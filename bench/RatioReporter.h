@@ -19,6 +19,7 @@ public:
 
 private:
     std::map<std::string, double> nsPerFrame;
+    std::map<std::string, double> usPerKilobyte;
     std::vector<std::string> order;
     double oursNsInTurn = 0.0, peerNsInTurn = 0.0;
     std::map<std::string, double> usPerPaint;

@@ -27,6 +27,7 @@ set(QUILLFERN_SOURCES
   Source/engine/TransientEngine.cpp
   Source/engine/VectorMath.cpp
   Source/engine/QuillfernAudioProcessor.cpp
+  Source/engine/KnobParameter.cpp
   Source/engine/SavedState.cpp
   Source/engine/SavedStateReader.cpp
   Source/update/CheckForNewVersion.cpp
@@ -74,6 +75,7 @@ target_link_libraries(Quillfern
   PRIVATE
     juce::juce_audio_utils
     PkgConfig::QUILLFERN_SYSTEM_LIBS
+    quillfern_expat
   PUBLIC
     QuillfernBinaryData
     mvec

@@ -36,6 +36,17 @@ findings="$build_dir/findings"
 rm -rf "$findings"
 mkdir -p "$corpus" "$findings"
 cp -n tests/fixtures/*.bin "$corpus/"
+# One large state, so that mutations reach the sizes a project file can hold.
+python3 - "$corpus/large-state" <<'PY'
+import struct, sys
+xml = '<?xml version="1.0" encoding="UTF-8"?> <MYPLUGINSETTINGS dbEnable="0" dbDepth="0.25" dbRatio="0.75">'
+i = 0
+while len(xml) < 250000:
+    xml += '<p%d a="%d">&#x41;&amp;<![CDATA[<x>]]><!-- c --></p%d>' % (i % 7, i, i % 7)
+    i += 1
+xml = (xml + '</MYPLUGINSETTINGS>').encode()
+open(sys.argv[1], 'wb').write(struct.pack('<II', 0x21324356, len(xml)) + xml + b'\0')
+PY
 
 log="$build_dir/fuzz.log"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
@@ -45,8 +56,9 @@ if [ -x /usr/lib/llvm-14/bin/llvm-symbolizer ]; then
   export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer
 fi
 status=0
-# States are a few hundred bytes; 4 KiB leaves room for odd XML.
-"$build_dir/tests/fuzz/quillfern-fuzz-saved-state" -max_total_time="$seconds" -timeout=10 -max_len=4096 \
+# States are a few hundred bytes, but a project file can hold any size: inputs
+# up to 384 KiB.
+"$build_dir/tests/fuzz/quillfern-fuzz-saved-state" -max_total_time="$seconds" -timeout=10 -max_len=393216 \
   -dict=tests/fuzz/saved-state.dict -artifact_prefix="$findings/" -print_final_stats=1 \
   "$corpus" tests/fuzz/seeds tests/fuzz/regressions >"$log" 2>&1 || status=$?
 

@@ -14,6 +14,7 @@ build_packages=(
   libasound2-dev libfreetype-dev libfontconfig-dev libcurl4-openssl-dev
   libpng-dev libjpeg-dev zlib1g-dev libflac-dev libvorbis-dev libogg-dev
   libebur128-dev fonts-dejavu-core
+  libexpat1-dev
 )
 # Making the Debian package (dpkg-shlibdeps, file) and checking it.
 package_packages=(

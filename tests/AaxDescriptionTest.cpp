@@ -46,7 +46,6 @@ TEST (AaxDescription, CarriesTheBuildIdentity)
     EXPECT_EQ (d.effectNames, juce::StringArray ({ "Quillfern" }));
     EXPECT_EQ (d.categorySetting, "AAX_ePlugInCategory_Dynamics");
     EXPECT_EQ (d.category, dynamicsCategory);
-    EXPECT_TRUE (d.meters.isEmpty());
     EXPECT_TRUE (d.pageTableFile.isEmpty());
     EXPECT_TRUE (d.audioSuite);
 }
@@ -72,11 +71,6 @@ TEST (AaxDescription, OffersMonoAndStereoComponentsOnly)
         EXPECT_TRUE (c.canBypass);
         EXPECT_TRUE (c.usesOwnEditor);
         EXPECT_TRUE (c.multiMono);
-        EXPECT_TRUE (c.midiInputNode.isEmpty());
-        EXPECT_TRUE (c.midiOutputNode.isEmpty());
-        EXPECT_EQ (c.numMeters, 0);
-        EXPECT_FALSE (c.sideChainInput);
-        EXPECT_TRUE (c.auxOutputs.empty());
     }
 }
 
@@ -108,53 +102,27 @@ TEST (AaxDescription, CategorySettingsMapToTheirValues)
         EXPECT_EQ (categoryForSetting (setting), value) << setting;
 }
 
-// The description follows the processor: its layouts, names, meters and bypass.
-class VariantProcessor : public QuillfernAudioProcessor
+// The components follow the layouts the processor accepts.
+class StereoOutProcessor : public QuillfernAudioProcessor
 {
 public:
-    VariantProcessor()
-    {
-        addParameter (meter = new juce::AudioParameterFloat (
-                          "gr", "Gain Reduction", { 0.0f, 1.0f }, 0.0f,
-                          juce::AudioParameterFloatAttributes().withCategory (
-                              juce::AudioProcessorParameter::compressorLimiterGainReductionMeter)));
-        addParameter (bypass = new juce::AudioParameterBool ("bypass", "Bypass", false));
-    }
-
-    juce::AudioProcessorParameter* getBypassParameter() const override { return bypass; }
-    juce::StringArray getAlternateDisplayNames() const override { return { "Quillfern", "Qf" }; }
-
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override
     {
         return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo()
                && layouts.getMainInputChannelSet().size() <= 2;
     }
-
-private:
-    juce::AudioParameterFloat* meter = nullptr;
-    juce::AudioParameterBool* bypass = nullptr;
 };
 
-TEST (AaxDescription, FollowsTheProcessor)
+TEST (AaxDescription, ComponentsFollowTheProcessorsLayouts)
 {
-    VariantProcessor processor;
+    StereoOutProcessor processor;
     const auto d = describe (processor);
-
-    EXPECT_EQ (d.effectNames, juce::StringArray ({ "Quillfern", "Qf" }));
-    EXPECT_EQ (d.meters, juce::StringArray ({ "Gain Reduction" }));
-
-    ASSERT_EQ (d.parameters.size(), 4u);
-    EXPECT_EQ (d.parameters.back().id, "MasterBypassID");
-    EXPECT_EQ (d.parameters.back().name, "Bypass");
 
     ASSERT_EQ (d.components.size(), 2u);
     EXPECT_EQ (d.components[0].input.name, "Mono");
     EXPECT_EQ (d.components[1].input.name, "Stereo");
     for (const auto& c : d.components)
-    {
         EXPECT_EQ (c.output.name, "Stereo");
-        EXPECT_EQ (c.numMeters, 1);
-    }
 }
 
 TEST (AaxDescription, JsonHoldsTheSameItems)
@@ -202,9 +170,6 @@ TEST (AaxDescription, JsonHoldsTheSameItems)
         EXPECT_EQ (static_cast<bool> (c["canBypass"]), expected.canBypass);
         EXPECT_EQ (static_cast<bool> (c["usesOwnEditor"]), expected.usesOwnEditor);
         EXPECT_EQ (static_cast<bool> (c["multiMono"]), expected.multiMono);
-        EXPECT_EQ (static_cast<bool> (c["sideChainInput"]), expected.sideChainInput);
-        EXPECT_TRUE (c["midiInputNode"].isVoid());
-        EXPECT_TRUE (c["midiOutputNode"].isVoid());
     }
 }
 

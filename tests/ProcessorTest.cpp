@@ -130,6 +130,59 @@ TEST_P (ProcessorPaths, NearSilentAndNonFiniteSamplesBecomeExactZero)
     }
 }
 
+// Finite doubles beyond what single precision holds come only from a faulty
+// upstream plug-in; near the largest double, twice the input overflows. They
+// are silenced like non-finite samples, and the envelopes stay finite.
+TEST_P (ProcessorPaths, DoublesBeyondSinglePrecisionAreSilencedLikeNonFiniteOnes)
+{
+    const auto numChannels = GetParam();
+    const auto largest = std::numeric_limits<double>::max();
+    const auto floatLargest = static_cast<double> (std::numeric_limits<float>::max());
+    const double huge[] = { largest, -largest, largest / 2.0, 1e300, -1e100, std::nextafter (floatLargest, largest) };
+
+    const auto signal = testSignal (numChannels, 2500);
+    auto in = toBuffer<double> (signal);
+    auto cleaned = signal;
+    for (size_t k = 0; k < std::size (huge); ++k)
+        for (int c = 0; c < numChannels; ++c)
+        {
+            in.setSample (c, (int) (100 + 400 * k), huge[k]);
+            cleaned[(size_t) c][100 + 400 * k] = 0.0f;
+        }
+
+    auto processor = makeProcessor (numChannels);
+    juce::MidiBuffer midi;
+    processor->processBlock (in, midi);
+    const auto expected = expectedOutput (cleaned, 48000.0);
+
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < in.getNumSamples(); ++i)
+            ASSERT_EQ (in.getSample (c, i), expected[(size_t) c][(size_t) i]) << c << " " << i;
+}
+
+// The loudest sample that passes: the largest single-precision value, 770 dB
+// over full scale, twice that after stage 1. The 1000:1 limiter lets 0.78 dB
+// of it through, plus what its 0.01 ms attack leaves on the first sample
+// (0.05 dB at 48 kHz); the output stays finite and within that bound.
+TEST_P (ProcessorPaths, LargestSinglePrecisionSamplesStayWithinTheLimitersBound)
+{
+    const auto numChannels = GetParam();
+    auto processor = makeProcessor (numChannels);
+    auto signal = testSignal (numChannels, 3000);
+    for (auto& channel : signal)
+        for (size_t i = 1000; i < 2000; ++i)
+            channel[i] = (i / 7) % 2 ? std::numeric_limits<float>::max() : -std::numeric_limits<float>::max();
+
+    const auto out = processInBlocks<double> (*processor, signal, 256);
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < out.getNumSamples(); ++i)
+        {
+            ASSERT_TRUE (std::isfinite (out.getSample (c, i))) << c << " " << i;
+            ASSERT_LE (std::abs (out.getSample (c, i)), std::pow (10.0, 0.85 / 20.0)) << c << " " << i;
+        }
+    EXPECT_GT (std::abs (out.getSample (0, 1500)), 0.9); // it is limited, not silenced
+}
+
 TEST (AllocationCounter, SeesAllocationsAndFreesOnThisThread)
 {
     if (! allocationCountingAvailable())
@@ -148,11 +201,10 @@ TEST (AllocationCounter, SeesAllocationsAndFreesOnThisThread)
     EXPECT_EQ (seen.frees, 1);
 }
 
+// Under a sanitizer, which owns the allocator, the blocks and the automation
+// thread still run (its checks see them); only the count is not asserted.
 TEST_P (ProcessorPaths, ProcessBlockNeverAllocatesWhileParametersMove)
 {
-    if (! allocationCountingAvailable())
-        GTEST_SKIP() << "the sanitizer owns the allocator";
-
     const auto numChannels = GetParam();
     auto processor = makeProcessor (numChannels, 48000.0, 256);
     const auto in = testSignal (numChannels, 3000);
@@ -182,8 +234,11 @@ TEST_P (ProcessorPaths, ProcessBlockNeverAllocatesWhileParametersMove)
             const ScopedAllocationCounter counter;
             processor->processBlock (f, midi);
             processor->processBlock (d, midi);
-            ASSERT_TRUE (counter.count().none()) << "block of " << length << ": " << counter.count().allocations
-                                                 << " allocations, " << counter.count().frees << " frees";
+            if (allocationCountingAvailable())
+            {
+                ASSERT_TRUE (counter.count().none()) << "block of " << length << ": " << counter.count().allocations
+                                                     << " allocations, " << counter.count().frees << " frees";
+            }
         }
     }
 
@@ -303,6 +358,72 @@ TEST (Processor, DepthAndSnapChangesLandAtTheNextSample)
             quillfern::processTransientSample (state, l, r, &l, &r, 48000.0, depth, snap, false);
             ASSERT_EQ (out.getSample (0, i), l) << i;
             ASSERT_EQ (out.getSample (1, i), r) << i;
+        }
+    }
+}
+
+// A host can write values that are not numbers (a type-in box parsing "nan",
+// a broken automation lane). The rule: NaN reads as 0, infinities clamp into
+// 0..1. The parameter holds the rule's value, the output is the rule's value's
+// output, and once a sane value arrives the very next sample is that value's.
+TEST (Processor, KnobValuesThatAreNotNumbersFollowTheRule)
+{
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto inf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        const char* what;
+        float written, ruled;
+        bool normalised; // through the host's setter, else assigned as a real value
+    } cases[] = {
+        { "NaN from the host", nan, 0.0f, true },   { "negative NaN from the host", -nan, 0.0f, true },
+        { "+inf from the host", inf, 1.0f, true },  { "-inf from the host", -inf, 0.0f, true },
+        { "NaN assigned", nan, 0.0f, false },       { "+inf assigned", inf, 1.0f, false },
+    };
+
+    const auto block = 256;
+    const auto in = testSignal (2, 3 * block);
+    juce::MidiBuffer midi;
+
+    for (const auto& c : cases)
+    {
+        for (const auto depth : { true, false })
+        {
+            SCOPED_TRACE (std::string (c.what) + (depth ? " into Depth" : " into Snap"));
+            auto hostile = makeProcessor (2, 48000.0, block);
+            auto reference = makeProcessor (2, 48000.0, block);
+            auto* written = depth ? hostile->depthParam : hostile->snapParam;
+            auto* ruled = depth ? reference->depthParam : reference->snapParam;
+
+            for (int b = 0; b < 3; ++b)
+            {
+                if (b == 1)
+                {
+                    if (c.normalised)
+                        written->setValueNotifyingHost (c.written);
+                    else
+                        *written = c.written;
+                    *ruled = c.ruled;
+                    EXPECT_EQ (written->get(), c.ruled);
+                    EXPECT_EQ (static_cast<juce::AudioProcessorParameter*> (written)->getValue(), c.ruled);
+                }
+                if (b == 2)
+                {
+                    *written = 0.45f; // a sane value arrives
+                    *ruled = 0.45f;
+                }
+
+                auto a = toBuffer<double> (in, b * block, block);
+                auto r = toBuffer<double> (in, b * block, block);
+                hostile->processBlock (a, midi);
+                reference->processBlock (r, midi);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < block; ++i)
+                    {
+                        ASSERT_TRUE (std::isfinite (a.getSample (ch, i))) << "block " << b << " sample " << i;
+                        ASSERT_EQ (a.getSample (ch, i), r.getSample (ch, i)) << "block " << b << " sample " << i;
+                    }
+            }
         }
     }
 }

@@ -131,6 +131,18 @@ struct RestoreCase
 // Every case starts from Depth 0.7, Snap 0.2, and Enable off unless it says.
 const Values start { false, 0.7f, 0.2f };
 
+// Our three attributes among thousands of others, with children after them.
+std::string paddedXml (size_t bytes)
+{
+    std::string xml = R"(<MYPLUGINSETTINGS dbEnable="1" dbDepth="0.25" dbRatio="0.75")";
+    for (int i = 0; xml.size() < bytes / 2; ++i)
+        xml += " a" + std::to_string (i) + "=\"0.5\"";
+    xml += ">";
+    while (xml.size() < bytes)
+        xml += R"(<dbDepth dbDepth="0.9">text &amp; more</dbDepth>)";
+    return xml + "</MYPLUGINSETTINGS>";
+}
+
 std::vector<RestoreCase> restoreCases()
 {
     const auto valid = blockWithXml (stateXml (R"(dbEnable="1" dbDepth="0.25" dbRatio="0.75")"));
@@ -164,6 +176,18 @@ std::vector<RestoreCase> restoreCases()
           { false, 0.7f, 0.4f } },
         { "length beyond the data is cut", blockWithXml (stateXml (R"(dbDepth="0.5")"), 1000), { false, 0.5f, 0.2f } },
         { "truncated xml", juce::MemoryBlock (valid.getData(), 60), start },
+        { "character references", blockWithXml (stateXml (R"(dbDepth="0&#46;5" dbRatio="&#x30;.4")")), { false, 0.5f, 0.4f } },
+        // The whole text is read: a block that is not well-formed anywhere changes nothing.
+        { "malformed after the root", blockWithXml (stateXml (R"(dbDepth="0.5")") + "<unclosed"), start },
+        { "text after the root", blockWithXml (stateXml (R"(dbDepth="0.5")") + " trailing"), start },
+        { "root never closed", blockWithXml (R"(<MYPLUGINSETTINGS dbDepth="0.5"><child/>)"), start },
+        { "repeated attribute", blockWithXml (stateXml (R"(dbDepth="0.5" dbDepth="0.6")")), start },
+        { "undefined entity", blockWithXml (stateXml (R"(dbDepth="&zero;.5")")), start },
+        { "invalid UTF-8", blockWithXml (stateXml ("dbDepth=\"0.5\" x=\"\xc3\x28\"")), start },
+        // We never write a document type, and its entities can multiply the text.
+        { "document type",
+          blockWithXml (R"(<!DOCTYPE MYPLUGINSETTINGS [<!ENTITY d "0.5">]><MYPLUGINSETTINGS dbDepth="&d;"/>)"), start },
+        { "a megabyte of other attributes and children", blockWithXml (paddedXml (1 << 20)), { true, 0.25f, 0.75f } },
     };
 }
 

@@ -167,11 +167,15 @@ TEST (TransientEngine, EnvelopeAttacksDeeperTargetsAndReleasesOtherwise)
     const auto level = 20.0 * std::log10 (0.5);
     const auto target = softKneeCurve (level, T, R, 1.0) - level;
 
+    // A start exactly at the target moves nowhere with either coefficient, so
+    // the decision at equality is tried a hair's breadth to each side of it,
+    // where the two coefficients end 1e-10 dB apart.
     struct Case { double start; double coefficient; };
     const Case cases[] = {
-        { 0.0, attack },          // deeper target: attack
-        { target, release },      // equal: release
-        { target - 2.0, release } // shallower target: release
+        { 0.0, attack },             // deeper target: attack
+        { target + 1e-9, attack },   // just deeper than the envelope: attack
+        { target - 1e-9, release },  // just shallower: release
+        { target - 2.0, release }    // shallower target: release
     };
 
     for (const auto& c : cases)
@@ -180,7 +184,7 @@ TEST (TransientEngine, EnvelopeAttacksDeeperTargetsAndReleasesOtherwise)
         state[0] = state[8] = c.start;
         double l = 0.0, r = 0.0;
         processDynamicsStage (state.data(), 0, 0.5, 0.5, &l, &r, fs, 0.8, 70.0, T, R, 1.0, 1.0, false);
-        EXPECT_NEAR (state[0], c.coefficient * (c.start - target) + target, 1e-12) << c.start;
+        EXPECT_NEAR (state[0], c.coefficient * (c.start - target) + target, 1e-13) << c.start - target;
         EXPECT_EQ (state[0], state[8]);
     }
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 namespace
@@ -176,6 +177,32 @@ TEST (UpdateCheck, SilentServerCannotHangTheHost)
 
     std::printf ("destroying a processor whose server never answers took %.2f s\n", seconds);
     EXPECT_LT (seconds, 15.0);
+}
+
+// The request's own 3000 ms time-out ends a check whose server accepts the
+// connection and then says nothing; without it the check would wait forever.
+// A watchdog of the test's own fails it instead of hanging the test run.
+TEST (UpdateCheck, ConnectionTimeOutEndsASilentRequestAfterThreeSeconds)
+{
+    auto silent = std::make_unique<LoopbackHttpServer> ([] (const std::string&) { Response r; r.silent = true; return r; });
+    const auto address = quillfern::update::updateCheckAddress (silent->baseAddress().c_str(), "1.0.1");
+
+    std::promise<double> took;
+    auto finished = took.get_future();
+    std::thread check ([&] {
+        const auto start = Clock::now();
+        const auto newer = quillfern::update::serverReportsNewerVersion (address);
+        took.set_value (newer ? -1.0 : secondsSince (start));
+    });
+
+    const auto inTime = finished.wait_for (std::chrono::seconds (8)) == std::future_status::ready;
+    silent.reset(); // closes the connection: a check still waiting ends now
+    check.join();
+    ASSERT_TRUE (inTime) << "the check was still waiting on a silent server after 8 s";
+
+    const auto seconds = finished.get();
+    std::printf ("a silent server's request ended after %.2f s\n", seconds);
+    EXPECT_GE (seconds, 2.9); // the time-out, not some other failure, ended it
 }
 
 } // namespace

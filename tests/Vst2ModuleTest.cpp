@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <string>
 #include <thread>
 
 namespace
@@ -208,13 +211,70 @@ TEST_F (Vst2ModuleTest, ProgramChunkIsTheSavedStateBothWays)
     EXPECT_FLOAT_EQ (fx.getParameter (&fx, 2), 0.6f);
 }
 
+// A host's setParameter with values that are not numbers: NaN reads as 0 and
+// infinities clamp into 0..1, so the output stays finite, is the rule's value's
+// output, and follows a sane value from the very next sample.
+TEST_F (Vst2ModuleTest, ParameterValuesThatAreNotNumbersNeverReachTheSound)
+{
+    const auto blockSize = 128;
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto inf = std::numeric_limits<float>::infinity();
+    const struct { int index; float written, ruled; } cases[] = {
+        { 1, nan, 0.0f }, { 2, nan, 0.0f }, { 1, inf, 1.0f }, { 2, -inf, 0.0f },
+    };
+
+    const auto signal = testSignal (2, 3 * blockSize);
+    const auto blockOf = [&] (int b) {
+        std::vector<std::vector<float>> part;
+        for (const auto& c : signal)
+            part.emplace_back (c.begin() + b * blockSize, c.begin() + (b + 1) * blockSize);
+        return part;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.written) + " into parameter " + std::to_string (c.index));
+        module.stop();
+        module.start (48000.0f, blockSize);
+        fx.setParameter (&fx, 1, 0.3f);
+        fx.setParameter (&fx, 2, 0.6f);
+        auto reference = makeProcessor (2, 48000.0, blockSize);
+        auto* ruled = c.index == 1 ? reference->depthParam : reference->snapParam;
+
+        for (int b = 0; b < 3; ++b)
+        {
+            if (b == 1)
+            {
+                fx.setParameter (&fx, c.index, c.written);
+                *ruled = c.ruled;
+                EXPECT_EQ (fx.getParameter (&fx, c.index), c.ruled);
+            }
+            if (b == 2)
+            {
+                fx.setParameter (&fx, c.index, 0.45f);
+                *ruled = 0.45f;
+            }
+
+            const auto part = blockOf (b);
+            const auto out = render<float> (part, blockSize);
+            const auto expected = processInBlocks<float> (*reference, part, blockSize);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    ASSERT_TRUE (std::isfinite (out[(size_t) ch][(size_t) i])) << "block " << b << " sample " << i;
+                    ASSERT_EQ (out[(size_t) ch][(size_t) i], expected.getSample (ch, i)) << "block " << b << " sample " << i;
+                }
+        }
+    }
+}
+
 // The audio thread through the format wrapper: float and double, mono and
 // stereo, blocks up to and beyond the announced size, parameters moving on
 // another thread meanwhile.
+// Under a sanitizer, which owns the allocator, everything still runs; only the
+// count is not asserted.
 TEST_F (Vst2ModuleTest, ProcessingThroughTheWrapperNeverAllocates)
 {
-    if (! allocationCountingAvailable())
-        GTEST_SKIP() << "the sanitizer owns the allocator";
 
     struct Arrangement
     {
@@ -268,9 +328,12 @@ TEST_F (Vst2ModuleTest, ProcessingThroughTheWrapperNeverAllocates)
                     fx.processReplacing (&fx, fIn, fOut, length);
                 else
                     fx.processDoubleReplacing (&fx, dIn, dOut, length);
-                EXPECT_TRUE (counter.count().none()) << "block of " << length << " at " << (precision ? 64 : 32)
+                if (allocationCountingAvailable())
+                {
+                    EXPECT_TRUE (counter.count().none()) << "block of " << length << " at " << (precision ? 64 : 32)
                                                      << " bits: " << counter.count().allocations << " allocations, "
                                                      << counter.count().frees << " frees";
+                }
             }
         }
 

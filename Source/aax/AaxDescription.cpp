@@ -42,11 +42,8 @@ namespace
         return formats;
     }
 
-    const KnownStemFormat noStem { "None", juce::AudioChannelSet::disabled() };
-    const KnownStemFormat monoStem { "Mono", juce::AudioChannelSet::mono() };
-
-    // The ID the module gives the bypass parameter, whether its own or the processor's.
-    const char* const masterBypassId = "MasterBypassID";
+    // The module adds a bypass parameter of its own, since the processor has none.
+    const Parameter masterBypass { "MasterBypassID", "Master Bypass" };
 
     // Hosts show at most this many characters of a parameter name.
     constexpr int maxParameterNameLength = 31;
@@ -57,11 +54,6 @@ namespace
     constexpr bool offersAudioSuite = true;
 #endif
 
-    bool isMeter (const juce::AudioProcessorParameter& parameter)
-    {
-        return ((static_cast<juce::uint32> (parameter.getCategory()) & 0xffff0000u) >> 16) == 2;
-    }
-
     juce::String parameterId (const juce::AudioProcessorParameter& parameter, int index)
     {
         if (auto* withId = dynamic_cast<const juce::HostedAudioProcessorParameter*> (&parameter))
@@ -69,47 +61,18 @@ namespace
         return juce::String (index);
     }
 
-    // The layout the module would run a pair of main-bus formats in, or none when
-    // the processor refuses the pair. Other buses stay off unless the processor
-    // takes a mono side chain, or aux outputs in the main output's format.
+    // The layout the module would run a pair of main-bus formats in, or none
+    // when the processor refuses the pair.
     std::optional<Layout> layoutForMainBuses (const juce::AudioProcessor& processor,
                                               const juce::AudioChannelSet& input,
                                               const juce::AudioChannelSet& output)
     {
         Layout candidate;
-        for (int i = 0; i < processor.getBusCount (true); ++i)
-            candidate.inputBuses.add (i == 0 ? input : juce::AudioChannelSet::disabled());
-        for (int i = 0; i < processor.getBusCount (false); ++i)
-            candidate.outputBuses.add (i == 0 ? output : juce::AudioChannelSet::disabled());
-
-#ifdef JucePlugin_PreferredChannelConfigurations
-        short configurations[][2] = { JucePlugin_PreferredChannelConfigurations };
-        if (! juce::AudioProcessor::containsLayout (candidate, configurations))
-            return {};
-#endif
-
-        std::optional<Layout> accepted;
+        candidate.inputBuses.add (input);
+        candidate.outputBuses.add (output);
         if (processor.checkBusesLayoutSupported (candidate))
-            accepted = candidate;
-
-        if (candidate.inputBuses.size() > 1)
-        {
-            auto withSideChain = candidate;
-            withSideChain.inputBuses.getReference (1) = juce::AudioChannelSet::mono();
-            if (processor.checkBusesLayoutSupported (withSideChain))
-                accepted = candidate = withSideChain;
-        }
-
-        if (candidate.outputBuses.size() > 1)
-        {
-            auto withAux = candidate;
-            for (int i = 1; i < std::min (16, withAux.outputBuses.size()); ++i)
-                withAux.outputBuses.getReference (i) = output;
-            if (processor.checkBusesLayoutSupported (withAux))
-                accepted = withAux;
-        }
-
-        return accepted;
+            return candidate;
+        return {};
     }
 
     StemFormat stemFormat (const KnownStemFormat& format)
@@ -118,7 +81,7 @@ namespace
     }
 
     Component makeComponent (juce::AudioProcessor& processor, const Layout& layout, const KnownStemFormat& input,
-                             const KnownStemFormat& output, int numMeters)
+                             const KnownStemFormat& output)
     {
         const auto& mainIn = layout.getMainInputChannelSet();
         const auto& mainOut = layout.getMainOutputChannelSet();
@@ -133,22 +96,6 @@ namespace
         component.multiMono = JucePlugin_AAXDisableMultiMono == 0;
         component.nativeId = processor.getAAXPluginIDForMainBusConfig (mainIn, mainOut, false);
         component.audioSuiteId = processor.getAAXPluginIDForMainBusConfig (mainIn, mainOut, true);
-
-        if (processor.acceptsMidi() || processor.isMidiEffect())
-            component.midiInputNode = JucePlugin_Name;
-        if (processor.producesMidi() || processor.isMidiEffect() || JucePlugin_IsSynth)
-            component.midiOutputNode = JucePlugin_Name " Out";
-
-        component.numMeters = numMeters;
-        component.sideChainInput = layout.getChannelSet (true, 1) == juce::AudioChannelSet::mono();
-
-        for (int bus = 1; bus < std::min (16, layout.outputBuses.size()); ++bus)
-        {
-            const auto& set = layout.getChannelSet (false, bus);
-            if (set.isDisabled())
-                break;
-            component.auxOutputs.push_back ({ processor.getBus (false, bus)->getName(), set.size() });
-        }
         return component;
     }
 
@@ -185,15 +132,6 @@ namespace
         object->setProperty ("multiMono", component.multiMono);
         object->setProperty ("nativeId", codeJson (component.nativeId));
         object->setProperty ("audioSuiteId", withAudioSuite ? codeJson (component.audioSuiteId) : juce::var());
-        object->setProperty ("midiInputNode", textOrNull (component.midiInputNode));
-        object->setProperty ("midiOutputNode", textOrNull (component.midiOutputNode));
-        object->setProperty ("meters", component.numMeters);
-        object->setProperty ("sideChainInput", component.sideChainInput);
-
-        juce::Array<juce::var> aux;
-        for (const auto& stem : component.auxOutputs)
-            aux.add (stemJson (stem));
-        object->setProperty ("auxOutputs", aux);
         return object;
     }
 } // namespace
@@ -242,47 +180,15 @@ Description describe (juce::AudioProcessor& processor)
     description.categorySetting = JUCE_STRINGIFY (JucePlugin_AAXCategory);
     description.category = categoryForSetting (description.categorySetting);
 
-    auto* bypass = processor.getBypassParameter();
     const auto& parameters = processor.getParameters();
     for (int i = 0; i < parameters.size(); ++i)
-    {
-        const auto& parameter = *parameters[i];
-        if (isMeter (parameter))
-            description.meters.add (parameter.getName (1024));
-        else
-            description.parameters.push_back ({ &parameter == bypass ? juce::String (masterBypassId) : parameterId (parameter, i),
-                                                parameter.getName (maxParameterNameLength) });
-    }
+        description.parameters.push_back ({ parameterId (*parameters[i], i), parameters[i]->getName (maxParameterNameLength) });
+    description.parameters.push_back (masterBypass);
 
-    // Hosts expect a bypass parameter: without one of the processor's own, the module adds its own.
-    if (bypass == nullptr)
-        description.parameters.push_back ({ masterBypassId, "Master Bypass" });
-    else if (! parameters.contains (bypass))
-        description.parameters.push_back ({ masterBypassId, bypass->getName (maxParameterNameLength) });
-
-    const auto numMeters = description.meters.size();
-
-    if (processor.isMidiEffect())
-    {
-        // No audio: one component, announced as mono.
-        description.components.push_back (makeComponent (processor, processor.getBusesLayout(), monoStem, monoStem, numMeters));
-    }
-    else
-    {
-        std::vector<KnownStemFormat> inputs { noStem }, outputs { noStem };
-        if (processor.getBusCount (true) > 0)
-            inputs = stemFormats();
-        if (processor.getBusCount (false) > 0)
-            outputs = stemFormats();
-
-        for (const auto& in : inputs)
-            for (const auto& out : outputs)
-                if (const auto layout = layoutForMainBuses (processor, in.set, out.set))
-                    // An instrument's missing input is announced in its output's format.
-                    description.components.push_back (makeComponent (processor, *layout,
-                                                                     JucePlugin_IsSynth && in.set.isDisabled() ? out : in,
-                                                                     out, numMeters));
-    }
+    for (const auto& in : stemFormats())
+        for (const auto& out : stemFormats())
+            if (const auto layout = layoutForMainBuses (processor, in.set, out.set))
+                description.components.push_back (makeComponent (processor, *layout, in, out));
 
 #ifdef JucePlugin_AAXPageTableFile
     description.pageTableFile = JucePlugin_AAXPageTableFile;
@@ -314,8 +220,6 @@ juce::String toJson (const Description& description)
     category->setProperty ("setting", description.categorySetting);
     category->setProperty ("value", description.category);
     root->setProperty ("category", category);
-
-    root->setProperty ("meters", description.meters);
 
     juce::Array<juce::var> parameters;
     for (const auto& parameter : description.parameters)

@@ -37,10 +37,6 @@ struct Component
     bool multiMono = false;
     juce::int32 nativeId = 0;
     juce::int32 audioSuiteId = 0; // meaningful only when the AudioSuite variant is offered
-    juce::String midiInputNode, midiOutputNode; // empty: no such node
-    int numMeters = 0;
-    bool sideChainInput = false;
-    std::vector<StemFormat> auxOutputs;
 };
 
 struct Parameter
@@ -58,7 +54,6 @@ struct Description
     juce::StringArray effectNames;
     juce::String categorySetting;
     int category = -1;
-    juce::StringArray meters;
     std::vector<Parameter> parameters;
     std::vector<Component> components;
     juce::String pageTableFile; // empty: none

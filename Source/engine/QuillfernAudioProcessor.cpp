@@ -1,9 +1,11 @@
 #include "engine/QuillfernAudioProcessor.h"
 
 #include "editor/QuillfernAudioProcessorEditor.h"
+#include "engine/KnobParameter.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -11,23 +13,17 @@ namespace
     constexpr int defaultWidenedSamples = 1024;
     constexpr int minimumWidenedChannels = 2;
 
-    // Samples this close to zero are silence. A non-finite sample (from a
-    // faulty upstream plug-in) is silenced too, so that it cannot poison the
-    // envelopes for the rest of the session.
+    // Samples this close to zero are silence. A sample that is not finite,
+    // or larger than any single-precision value (both only come from a faulty
+    // upstream plug-in), is silenced too, so that it cannot poison the
+    // envelopes for the rest of the session: near the largest double, twice
+    // the input overflows. Every single-precision sample passes.
     double sanitisedSample (double x) noexcept
     {
         const auto magnitude = std::fabs (x);
-        return (magnitude >= 1e-8 && magnitude <= std::numeric_limits<double>::max()) ? x : 0.0;
+        return (magnitude >= 1e-8 && magnitude <= static_cast<double> (std::numeric_limits<float>::max())) ? x : 0.0;
     }
 
-    juce::AudioParameterFloat* makeKnobParameter (const char* id, const char* name, float defaultValue)
-    {
-        auto* parameter = new juce::AudioParameterFloat (id, name, 0.0f, 1.0f, defaultValue);
-        // Values move in steps of 0.001, while the host text keeps the two
-        // decimals derived from the range the parameter was built with.
-        parameter->range = juce::NormalisableRange<float> (0.0f, 1.0f, 0.001f, 1.0f);
-        return parameter;
-    }
 } // namespace
 
 QuillfernAudioProcessor::QuillfernAudioProcessor()
@@ -41,10 +37,10 @@ QuillfernAudioProcessor::QuillfernAudioProcessor()
     enableParam = new juce::AudioParameterBool ("dbEnable", "Enable", true);
     addParameter (enableParam);
 
-    depthParam = makeKnobParameter ("dbDepth", "Depth", 0.3f);
+    depthParam = new quillfern::KnobParameter ("dbDepth", "Depth", 0.3f);
     addParameter (depthParam);
 
-    snapParam = makeKnobParameter ("dbRatio", "Snap", 0.6f);
+    snapParam = new quillfern::KnobParameter ("dbRatio", "Snap", 0.6f);
     addParameter (snapParam);
 
     // Last, once everything the thread could touch exists.
@@ -165,9 +161,10 @@ void QuillfernAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, j
             left[i] = sanitisedSample (left[i]);
             right[i] = sanitisedSample (right[i]);
 
-            // Read at every sample, so automation lands on the next sample.
-            depths[i - start] = static_cast<double> (depthParam->get());
-            snaps[i - start] = static_cast<double> (snapParam->get());
+            // Read at every sample, so automation lands on the next sample;
+            // a value that is not a number never reaches the engine.
+            depths[i - start] = static_cast<double> (quillfern::saneKnobValue (depthParam->get()));
+            snaps[i - start] = static_cast<double> (quillfern::saneKnobValue (snapParam->get()));
         }
 
         engine.processBlock (state, left + start, right + start, left + start, right + start, n, sampleRate, depths,

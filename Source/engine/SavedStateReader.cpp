@@ -1,8 +1,11 @@
 #include "engine/SavedStateReader.h"
 
+#include <expat.h>
+
 #include <algorithm>
 #include <cstring>
-#include <optional>
+#include <memory>
+#include <string>
 
 namespace quillfern
 {
@@ -11,240 +14,126 @@ namespace
 {
     constexpr juce::uint32 xmlBlockMagic = 0x21324356;
 
-    // The framework's string constructors read the first byte even of an
-    // empty range, which may lie past the end of the block.
-    juce::String stringOf (const char* start, const char* end)
+    struct ParserDeleter
     {
-        return end > start ? juce::String::fromUTF8 (start, static_cast<int> (end - start)) : juce::String();
+        void operator() (XML_ParserStruct* parser) const noexcept { XML_ParserFree (parser); }
+    };
+
+    struct Context
+    {
+        XML_Parser parser = nullptr;
+        int depth = 0;
+        bool refused = false;
+        bool ours = false;
+        StateAttributes attributes;
+    };
+
+    // Only the root's start tag matters; every later element is just counted.
+    void XMLCALL startElement (void* user, const XML_Char* name, const XML_Char** attributes)
+    {
+        auto& context = *static_cast<Context*> (user);
+        if (context.depth++ > 0)
+            return;
+
+        // The tag test ignores letter case, as the framework's does; the
+        // attribute names must match exactly.
+        context.ours = juce::String::fromUTF8 (name).equalsIgnoreCase (stateNames::root);
+        if (! context.ours)
+            return;
+
+        for (auto** a = attributes; a[0] != nullptr; a += 2)
+        {
+            auto* slot = std::strcmp (a[0], stateNames::enable) == 0  ? &context.attributes.enable
+                         : std::strcmp (a[0], stateNames::depth) == 0 ? &context.attributes.depth
+                         : std::strcmp (a[0], stateNames::snap) == 0  ? &context.attributes.snap
+                                                                      : nullptr;
+            if (slot != nullptr)
+                *slot = juce::String::fromUTF8 (a[1]);
+        }
     }
 
-    class Reader
+    void XMLCALL endElement (void* user, const XML_Char*) { --static_cast<Context*> (user)->depth; }
+
+    // We never write one, and a document type can declare entities whose
+    // expansion multiplies the text: a block that has one is refused.
+    void XMLCALL startDoctype (void* user, const XML_Char*, const XML_Char*, const XML_Char*, int)
     {
-    public:
-        Reader (const char* start, size_t length) : text (start), end (start + length) {}
+        auto& context = *static_cast<Context*> (user);
+        context.refused = true;
+        XML_StopParser (context.parser, XML_FALSE);
+    }
 
-        std::unique_ptr<juce::XmlElement> root()
-        {
-            if (! skipProlog() || ! take ('<'))
-                return nullptr;
-
-            const auto tag = name();
-            if (! juce::XmlElement::isValidXmlName (tag))
-                return nullptr;
-
-            auto element = std::make_unique<juce::XmlElement> (tag);
-            for (;;)
-            {
-                skipSpace();
-                if (take ('>') || (take ('/') && take ('>')))
-                    return element;
-
-                const auto attribute = name();
-                if (attribute.isEmpty())
-                    return nullptr;
-
-                skipSpace();
-                if (! take ('='))
-                    return nullptr;
-                skipSpace();
-
-                const auto value = quoted();
-                if (! value)
-                    return nullptr;
-
-                // Like the framework, the first of repeated attributes counts;
-                // names the framework would assert on are no names of ours.
-                if (juce::XmlElement::isValidXmlName (attribute) && juce::Identifier::isValidIdentifier (attribute)
-                    && ! element->hasAttribute (attribute))
-                    element->setAttribute (attribute, *value);
-            }
-        }
-
-    private:
-        const char* text;
-        const char* const end;
-
-        bool atEnd() const noexcept { return text == end; }
-        bool startsWith (const char* s) const noexcept
-        {
-            const auto n = std::strlen (s);
-            return static_cast<size_t> (end - text) >= n && std::memcmp (text, s, n) == 0;
-        }
-
-        bool take (char c) noexcept
-        {
-            if (atEnd() || *text != c)
-                return false;
-            ++text;
-            return true;
-        }
-
-        void skipSpace() noexcept
-        {
-            while (! atEnd() && (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n'))
-                ++text;
-        }
-
-        bool skipPast (const char* terminator) noexcept
-        {
-            for (; ! atEnd(); ++text)
-            {
-                if (startsWith (terminator))
-                {
-                    text += std::strlen (terminator);
-                    return true;
-                }
-            }
+    bool parseWholeText (Context& context, const char* text, size_t length)
+    {
+        // The text is UTF-8 whatever its declaration says, as the framework
+        // reads it.
+        const std::unique_ptr<XML_ParserStruct, ParserDeleter> parser (XML_ParserCreate ("UTF-8"));
+        if (parser == nullptr)
             return false;
-        }
 
-        // The XML declaration, other processing instructions and comments.
-        bool skipProlog() noexcept
-        {
-            for (;;)
-            {
-                skipSpace();
-                if (startsWith ("<?"))
-                {
-                    if (! skipPast ("?>"))
-                        return false;
-                }
-                else if (startsWith ("<!--"))
-                {
-                    text += 4;
-                    if (! skipPast ("-->"))
-                        return false;
-                }
-                else
-                {
-                    return true;
-                }
-            }
-        }
+        context.parser = parser.get();
+        XML_SetUserData (parser.get(), &context);
+        XML_SetElementHandler (parser.get(), startElement, endElement);
+        XML_SetStartDoctypeDeclHandler (parser.get(), startDoctype);
 
-        static bool isNameChar (char c) noexcept
-        {
-            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
-                || c == ':' || c == '.';
-        }
-
-        juce::String name()
-        {
-            const auto start = text;
-            while (! atEnd() && isNameChar (*text))
-                ++text;
-            return stringOf (start, text);
-        }
-
-        std::optional<juce::String> quoted()
-        {
-            if (atEnd() || (*text != '"' && *text != '\''))
-                return std::nullopt;
-
-            const auto quote = *text++;
-            juce::String value;
-            auto run = text;
-            for (;;)
-            {
-                if (atEnd())
-                    return std::nullopt;
-
-                const auto c = *text;
-                if (c != quote && c != '&')
-                {
-                    ++text;
-                    continue;
-                }
-
-                value += stringOf (run, text);
-                if (c == quote)
-                {
-                    ++text;
-                    return value;
-                }
-                if (! entity (value))
-                    return std::nullopt;
-                run = text;
-            }
-        }
-
-        bool entity (juce::String& value)
-        {
-            ++text; // '&'
-            const auto semicolon = std::find (text, end, ';');
-            if (semicolon == end)
-                return false;
-
-            const auto body = stringOf (text, semicolon);
-            text = semicolon + 1;
-
-            const struct { const char* name; juce::juce_wchar c; } named[] = {
-                { "amp", '&' }, { "quot", '"' }, { "apos", '\'' }, { "lt", '<' }, { "gt", '>' }
-            };
-            for (const auto& n : named)
-            {
-                if (body.equalsIgnoreCase (n.name))
-                {
-                    value += juce::String::charToString (n.c);
-                    return true;
-                }
-            }
-
-            const auto hex = body.startsWithIgnoreCase ("#x");
-            const auto digits = body.substring (hex ? 2 : 1);
-            if (! body.startsWithChar ('#') || digits.isEmpty() || digits.length() > 8
-                || ! digits.containsOnly (hex ? "0123456789abcdefABCDEF" : "0123456789"))
-                return false;
-
-            const auto code = hex ? digits.getHexValue64() : digits.getLargeIntValue();
-            if (code <= 0 || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
-                return false;
-
-            value += juce::String::charToString (static_cast<juce::juce_wchar> (code));
-            return true;
-        }
-    };
+        // All at once: fed in pieces, this parser scans a token that spans
+        // them again from its start with every piece, which costs time
+        // quadratic in the size of one huge start tag.
+        return XML_Parse (parser.get(), text, static_cast<int> (length), XML_TRUE) == XML_STATUS_OK && ! context.refused;
+    }
 } // namespace
 
-std::unique_ptr<juce::XmlElement> readSavedStateRoot (const void* data, int sizeInBytes)
+StateReading readSavedState (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != xmlBlockMagic)
-        return nullptr;
+        return {};
 
     const auto* text = static_cast<const char*> (data) + 8;
     const auto declared = static_cast<int> (juce::ByteOrder::littleEndianInt (text - 4));
     if (declared <= 0)
-        return nullptr;
+        return {};
 
     // The text ends at the declared length, the block's end or a zero byte.
     const auto available = static_cast<size_t> (std::min (sizeInBytes - 8, declared));
     const auto length = static_cast<size_t> (std::find (text, text + available, '\0') - text);
-    if (! juce::CharPointer_UTF8::isValidString (text, static_cast<int> (length)))
-        return nullptr;
 
-    return Reader (text, length).root();
+    Context context;
+    if (! parseWholeText (context, text, length))
+        return {};
+
+    StateReading reading;
+    reading.verdict = context.ours ? StateReading::Verdict::ours : StateReading::Verdict::foreign;
+    reading.attributes = std::move (context.attributes);
+    return reading;
 }
 
 double readStateNumber (const juce::String& text)
 {
-    auto bytes = text.toStdString();
-    for (size_t i = 0; i < bytes.size(); ++i)
+    // One pass, copying, so that a long text costs linear time.
+    const auto bytes = text.toStdString();
+    std::string read;
+    read.reserve (bytes.size());
+    for (size_t i = 0; i < bytes.size();)
     {
-        if (bytes[i] != 'e' && bytes[i] != 'E')
+        read += bytes[i];
+        if (bytes[i++] != 'e' && bytes[i - 1] != 'E')
             continue;
 
-        auto digits = i + 1;
-        if (digits < bytes.size() && (bytes[digits] == '+' || bytes[digits] == '-'))
-            ++digits;
+        if (i < bytes.size() && (bytes[i] == '+' || bytes[i] == '-'))
+            read += bytes[i++];
+        auto digits = i;
         while (digits < bytes.size() && bytes[digits] == '0')
             ++digits;
         auto end = digits;
         while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9')
             ++end;
         if (end - digits >= 10)
-            bytes.replace (digits, end - digits, "999");
+        {
+            read += "999";
+            i = end;
+        }
     }
-    return juce::String::fromUTF8 (bytes.data(), static_cast<int> (bytes.size())).getDoubleValue();
+    return juce::String::fromUTF8 (read.data(), static_cast<int> (read.size())).getDoubleValue();
 }
 
 } // namespace quillfern

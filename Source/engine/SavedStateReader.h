@@ -2,18 +2,48 @@
 
 #include <juce_core/juce_core.h>
 
-#include <memory>
+#include <optional>
 
 namespace quillfern
 {
 
-// Reads the root element's tag and attributes from a block in the framework's
-// XML-in-memory layout (magic number, text length, UTF-8 text), without the
-// framework's XML reader: that reader can loop forever or read past the end of
-// its text on malformed input, and project files are untrusted. Well-formed
-// states read as the framework reads them; anything malformed up to the end of
-// the root's start tag gives nullptr. The element's content is never read.
-std::unique_ptr<juce::XmlElement> readSavedStateRoot (const void* data, int sizeInBytes);
+// The saved state's names. Stored projects depend on them: they never change.
+namespace stateNames
+{
+    constexpr const char* root = "MYPLUGINSETTINGS";
+    constexpr const char* enable = "dbEnable";
+    constexpr const char* depth = "dbDepth";
+    constexpr const char* snap = "dbRatio";
+} // namespace stateNames
+
+// The texts of the three attributes that carry the parameters, each absent
+// when the root element does not have it.
+struct StateAttributes
+{
+    std::optional<juce::String> enable, depth, snap;
+};
+
+// What a saved-state block (the framework's XML-in-memory layout: magic
+// number, text length, UTF-8 text) turned out to be.
+struct StateReading
+{
+    enum class Verdict
+    {
+        refused, // bad header, text that is not well-formed XML, or a document type declaration
+        foreign, // a well-formed document whose root is not our settings element
+        ours     // a well-formed document with our root; `attributes` holds what it carries
+    };
+
+    Verdict verdict = Verdict::refused;
+    StateAttributes attributes;
+};
+
+// Reads a block from a project file, which is untrusted: the whole text is
+// parsed by a strict XML parser, in time linear in its size, keeping nothing
+// but the root's tag test and the three attribute texts. The framework's own
+// XML reader never sees these bytes: it can loop forever or read past the end
+// of its text on malformed input.
+StateReading readSavedState (const void* data, int sizeInBytes);
 
 // A number read from text as the framework reads it (leading spaces, "nan",
 // "inf", trailing text ignored, no number gives 0). The framework's reader

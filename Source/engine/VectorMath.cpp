@@ -5,7 +5,7 @@
 extern "C"
 {
     __m128d _ZGVbN2v_exp (__m128d);
-    __m256d _ZGVdN4v_exp (__m256d);
+    __attribute__ ((target ("avx2"))) __m256d _ZGVdN4v_exp (__m256d);
 }
 
 namespace quillfern::vectormath

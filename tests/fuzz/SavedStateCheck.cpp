@@ -1,5 +1,7 @@
 #include "fuzz/SavedStateCheck.h"
 
+#include "engine/SavedState.h"
+
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -87,6 +89,48 @@ namespace
             return "saving after a round trip gave other bytes for " + describe (restored);
         return {};
     }
+    // Wherever a block is well-formed and the framework's own reader returns
+    // a document for it, that document read the way the product reads its
+    // attributes gives the same three values as our reader. Not compared:
+    // blocks with a document type, which ours refuses and the product never
+    // writes; well-formed names the framework's reader fails on (it takes
+    // only ASCII letters and digits in names), which it never loaded; and
+    // processing instructions past the start, on which it never returns.
+    // The framework's reader loops forever on a processing instruction inside
+    // an element (a well-formed 149-byte block showed it), so a block with
+    // "<?" anywhere but at the start of its text is not given to it.
+    bool hasInstructionPastTheStart (const std::uint8_t* data, int size)
+    {
+        const std::uint8_t mark[] = { '<', '?' };
+        return size > 9 && std::search (data + 9, data + size, mark, mark + 2) != data + size;
+    }
+
+    std::string checkAgainstFrameworkReader (QuillfernAudioProcessor& processor, const Values& start,
+                                             const std::uint8_t* data, int size)
+    {
+        if (hasInstructionPastTheStart (data, size) || readSavedState (data, size).verdict == StateReading::Verdict::refused)
+            return {};
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (data, size);
+        if (xml == nullptr)
+            return {};
+
+        setValues (processor, start);
+        if (xml->hasTagName (stateNames::root))
+        {
+            const auto text = [&] (const char* name) -> std::optional<juce::String> {
+                return xml->hasAttribute (name) ? std::optional<juce::String> (xml->getStringAttribute (name)) : std::nullopt;
+            };
+            applyStateAttributes (processor, { text (stateNames::enable), text (stateNames::depth), text (stateNames::snap) });
+        }
+        const auto theirs = valuesOf (processor);
+
+        setValues (processor, start);
+        processor.setStateInformation (data, size);
+        if (const auto ours = valuesOf (processor); ours != theirs)
+            return "from " + describe (start) + " the framework's reader gives " + describe (theirs) + ", ours "
+                 + describe (ours);
+        return {};
+    }
 } // namespace
 
 std::string checkRestoringState (QuillfernAudioProcessor& processor, const std::uint8_t* data, std::size_t size)
@@ -108,8 +152,12 @@ std::string checkRestoringState (QuillfernAudioProcessor& processor, const std::
     const Values other { 0.0f, 0.001f, 1.0f };
 
     for (const auto& start : { defaults, other })
+    {
         if (auto failure = checkFrom (processor, start, data, length, namesOurRootTag); ! failure.empty())
             return failure;
+        if (auto failure = checkAgainstFrameworkReader (processor, start, data, length); ! failure.empty())
+            return failure;
+    }
     return {};
 }
 
