@@ -111,27 +111,27 @@ float pointerDirection (const juce::Image& f)
     return weighted / total * 0.25f - 180.0f;
 }
 
-struct PictureSpec
+struct ExpectedPicture
 {
     const char* name;
     int width, height;
     int pngColourType; // 2: truecolour, 6: truecolour with alpha
 };
 
-const PictureSpec pictures[] = {
+const ExpectedPicture pictures[] = {
     { "background.png", 643, 403, 2 },
     { "depthKnob.png", frameSize, frameSize * frameCount, 6 },
     { "snapKnob.png", frameSize, frameSize * frameCount, 6 },
     { "bypassBtnOn.png", 47, 47, 6 },
 };
 
-struct StripSpec
+struct StripPlace
 {
     const char* name;
     juce::Point<int> place; // where the editor draws its frames
 };
 
-const StripSpec strips[] = {
+const StripPlace strips[] = {
     { "depthKnob.png", { 76, 114 } },
     { "snapKnob.png", { 373, 114 } },
 };
