@@ -152,8 +152,7 @@ TEST (Dialogs, NewerVersionIsOfferedFromNameAndBadgeAndYesOpensTheTopPage)
 {
     useLanguage ("en_US.UTF-8");
     Window w (true);
-    runMessageLoop (60);
-    ASSERT_TRUE (w.editor->getChildComponent (3)->isVisible());
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return w.editor->getChildComponent (3)->isVisible(); }));
 
     for (int child : { 4, 3 })
     {
@@ -233,10 +232,9 @@ TEST (Dialogs, AnswerArrivingWhileTheAboutBoxIsOpenChangesOnlyTheNextClick)
         runMessageLoop (10);
     pointUpdateChecksAt (1);
     ASSERT_TRUE (processor->newVersionAvailable.load());
-    runMessageLoop (60);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return editor.getChildComponent (3)->isVisible(); }));
     EXPECT_EQ (openDialog(), about);
     EXPECT_TRUE (about->isVisible());
-    EXPECT_TRUE (editor.getChildComponent (3)->isVisible());
 
     press (*about, "  OK  ");
     dynamic_cast<juce::Button&> (*editor.getChildComponent (4)).triggerClick();

@@ -108,4 +108,12 @@ void runMessageLoop (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+bool runMessageLoopUntil (const std::function<bool()>& done, int milliseconds)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (milliseconds);
+    while (! done() && juce::Time::getMillisecondCounter() < deadline)
+        runMessageLoop (5);
+    return done();
+}
+
 } // namespace quillfern::test

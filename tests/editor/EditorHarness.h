@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,5 +49,8 @@ juce::MouseEvent mouseAt (juce::Component& target, juce::Point<float> position, 
 
 // Lets the message loop run: timers, posted clicks and dialog callbacks.
 void runMessageLoop (int milliseconds);
+
+// Runs the message loop until `done` holds or `milliseconds` have passed.
+bool runMessageLoopUntil (const std::function<bool()>& done, int milliseconds = 3000);
 
 } // namespace quillfern::test

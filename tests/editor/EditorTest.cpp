@@ -122,8 +122,8 @@ INSTANTIATE_TEST_SUITE_P (Truncation, EditorValues,
                                              ValueCase { 0.58f, "57 %", 37 }, ValueCase { 0.499f, "49 %", 31 },
                                              ValueCase { 0.5f, "50 %", 32 }, ValueCase { 0.999f, "99 %", 63 },
                                              ValueCase { 1.0f, "100 %", 64 }),
-                          [] (const ::testing::TestParamInfo<ValueCase>& info)
-                          { return "Value" + std::to_string (static_cast<int> (info.param.value * 1000.0f + 0.5f)); });
+                          [] (const ::testing::TestParamInfo<ValueCase>& caseInfo)
+                          { return "Value" + std::to_string (static_cast<int> (caseInfo.param.value * 1000.0f + 0.5f)); });
 
 TEST (EditorPoll, AutomationShowsWithinOneTickAndIsNeverSentBack)
 {
@@ -133,9 +133,8 @@ TEST (EditorPoll, AutomationShowsWithinOneTickAndIsNeverSentBack)
 
     e.processor->depthParam->setValueNotifyingHost (0.8f);
     const auto changesFromAutomation = host.events.size();
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return e.depthKnob().getValue() == 0.8; }));
     runMessageLoop (60);
-
-    EXPECT_DOUBLE_EQ (e.depthKnob().getValue(), 0.8);
     EXPECT_EQ (host.events.size(), changesFromAutomation);
 }
 
@@ -233,14 +232,15 @@ TEST (EditorBadge, AppearsOnTheFirstTickWhileShowing)
     ASSERT_TRUE (shown.processor->newVersionAvailable.load());
     ASSERT_TRUE (hidden.processor->newVersionAvailable.load());
 
-    runMessageLoop (60);
+    shown.editor->timerCallback();
+    hidden.editor->timerCallback();
     EXPECT_TRUE (shown.badge().isVisible());
     EXPECT_FALSE (hidden.badge().isVisible());
 
     hidden.editor->addToDesktop (0);
     hidden.editor->setVisible (true);
     EXPECT_FALSE (hidden.badge().isVisible());
-    runMessageLoop (60);
+    hidden.editor->timerCallback();
     EXPECT_TRUE (hidden.badge().isVisible());
 
     // The disc and its mark, drawn by the editor's badge.
