@@ -25,7 +25,7 @@ juce_add_plugin(Quillfern
 
 set(QUILLFERN_SOURCES
   Source/engine/TransientEngine.cpp
-  Source/engine/VectorMath.cpp
+  ${QUILLFERN_VECTOR_MATH_SOURCE}
   Source/engine/QuillfernAudioProcessor.cpp
   Source/engine/SavedState.cpp
   Source/engine/SavedStateReader.cpp
@@ -58,8 +58,9 @@ target_link_libraries(Quillfern
     juce::juce_audio_utils
     PkgConfig::QUILLFERN_SYSTEM_LIBS
   PUBLIC
-    mvec
+    ${QUILLFERN_VECTOR_MATH_LIBRARIES}
     juce::juce_recommended_config_flags)
+target_compile_definitions(Quillfern PUBLIC ${QUILLFERN_VECTOR_MATH_DEFINITIONS})
 
 # Links a test, benchmark or tool to the shared code library. Like JUCE's own
 # format targets, it sees the module headers without compiling the modules again.
