@@ -17,6 +17,11 @@ packages=(
 if [ "${QUILLFERN_SETUP_MINIMAL:-0}" != 1 ]; then
   packages+=(ardour qtractor calf-plugins)
 fi
+# The Windows x64 cross build and Wine to run it (scripts/windows.sh).
+if [ "${QUILLFERN_SETUP_WINDOWS:-0}" = 1 ]; then
+  packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+             mingw-w64-x86-64-dev libz-mingw-w64-dev ninja-build dpkg-dev wine wine64)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
