@@ -51,7 +51,8 @@ build b-png --target install -j2 > /dev/null
 cmake -S libjpeg-turbo -B b-jpeg "${cross[@]}" -DENABLE_SHARED=OFF -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF > /dev/null
 build b-jpeg --target jpeg-static -j2 > /dev/null
 cp b-jpeg/libjpeg.a "$prefix/lib/"
-cp b-jpeg/jconfig.h libjpeg-turbo/jpeglib.h libjpeg-turbo/jmorecfg.h libjpeg-turbo/jerror.h "$prefix/include/"
+cp b-jpeg/jconfig.h libjpeg-turbo/jpeglib.h libjpeg-turbo/jmorecfg.h libjpeg-turbo/jerror.h libjpeg-turbo/jpegint.h \
+  "$prefix/include/"
 # The framework's JPEG reader needs libjpeg's own `boolean` even where the
 # Windows headers (rpcndr.h) already define one of the same type.
 python3 - "$prefix/include/jconfig.h" <<'PY'
@@ -65,6 +66,9 @@ PY
 
 cmake -S expat/expat -B b-expat "${cross[@]}" -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF \
   -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_PKGCONFIG=OFF > /dev/null
+# Debian's security fixes test `XML_DTD == 1` (its own build defines it so);
+# expat's CMake defines it empty.
+sed -i 's/^#define XML_DTD$/#define XML_DTD 1/' b-expat/expat_config.h
 build b-expat --target install -j2 > /dev/null
 
 # Outside git the version is unknown: take the one in its project().
