@@ -16,8 +16,8 @@ namespace
 {
 using namespace quillfern::test;
 
-template <typename Sample>
-double largestDifference (const std::vector<std::vector<Sample>>& a, const std::vector<std::vector<Sample>>& b)
+template <typename A, typename B>
+double largestDifference (const std::vector<std::vector<A>>& a, const std::vector<std::vector<B>>& b)
 {
     double largest = 0.0;
     for (size_t c = 0; c < a.size(); ++c)
