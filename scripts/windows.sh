@@ -36,6 +36,8 @@ cross_build() {
     -DJUCE_DIR=/usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5 \
     -DQUILLFERN_FORMATS=VST -DQUILLFERN_BUILD_TOOLS=OFF \
     -DQUILLFERN_WINDOWS_DEPS="$(pwd)/build-windows-deps/prefix" \
+    -DQUILLFERN_EXPAT_INCLUDE_DIR="$(pwd)/build-windows-deps/prefix/include" \
+    -DQUILLFERN_EXPAT_LIBRARY="$(pwd)/build-windows-deps/prefix/lib/libexpat.a" \
     -DQUILLFERN_VST2_REFERENCE_FILE="$(pwd)/$linux_dir/tests/vst2-reference.bin" \
     -DQUILLFERN_WEB_HOST=localhost:9 "$@" > /dev/null
   locked cmake --build "$windows_dir" --parallel 2
