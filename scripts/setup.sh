@@ -3,6 +3,7 @@
 #   scripts/setup.sh build     building the plug-ins and the renderer (the main job)
 #   scripts/setup.sh package   that, and making and checking the Debian package
 #   scripts/setup.sh all       everything the tests, benchmarks and sanitizer builds need
+#   scripts/setup.sh windows   the plug-in build, and the Windows cross build with Wine
 # Idempotent: apt is skipped when every package is already installed.
 set -euo pipefail
 
@@ -33,13 +34,19 @@ test_packages=(
   # the fonts the Japanese texts need and the one the pictures are lettered in.
   xvfb xauth imagemagick jalv jackd2 fonts-noto-cjk fonts-inter
 )
+# The Windows x64 cross build and Wine to run it (scripts/windows.sh).
+windows_packages=(
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  mingw-w64-x86-64-dev libz-mingw-w64-dev ninja-build dpkg-dev wine wine64
+)
 
 packages=("${build_packages[@]}")
 case "${1:-all}" in
   build) ;;
   package) packages+=("${package_packages[@]}") ;;
-  all) packages+=("${package_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: $0 [build|package|all]" >&2; exit 2 ;;
+  windows) packages+=("${windows_packages[@]}") ;;
+  all) packages+=("${package_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}") ;;
+  *) echo "usage: $0 [build|package|windows|all]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -11,10 +11,11 @@ scripts/setup.sh all
 scripts/build.sh -DQUILLFERN_WEB_HOST=localhost:9
 ctest --test-dir "$QUILLFERN_BUILD_DIR" --output-on-failure --timeout 600
 
-# Then the sanitizer builds and a bounded fuzzing run, each timed; every one
-# runs even if an earlier one fails, and any failure fails the whole.
+# Then the sanitizer builds, a bounded fuzzing run and the Windows module
+# under Wine, each timed; every one runs even if an earlier one fails, and any
+# failure fails the whole.
 failed=()
-for step in "scripts/sanitize.sh address" "scripts/sanitize.sh thread" "scripts/fuzz.sh 60"; do
+for step in "scripts/sanitize.sh address" "scripts/sanitize.sh thread" "scripts/fuzz.sh 60" "scripts/windows.sh"; do
   started=$SECONDS
   status=0
   $step || status=$?

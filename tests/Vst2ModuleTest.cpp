@@ -1,10 +1,9 @@
-// The built VST 2 module, loaded by a host of our own: what it tells hosts,
-// and that it sounds exactly like the processor driven directly.
+// The built VST 2 module, loaded by a host of our own: it sounds exactly like
+// the processor driven directly. (What it tells hosts: vst2/Vst2TableTest.cpp.)
 #include "support/AllocationCounter.h"
 #include "support/ProcessorFixture.h"
-#include "vst2/Vst2Module.h"
-
-#include <gtest/gtest.h>
+#include "vst2/ReferenceRender.h"
+#include "vst2/Vst2Fixture.h"
 
 #include <atomic>
 #include <cmath>
@@ -17,123 +16,7 @@ namespace
 {
 using namespace quillfern::test;
 
-constexpr int fourCC (const char (&code)[5])
-{
-    return (code[0] << 24) | (code[1] << 16) | (code[2] << 8) | code[3];
-}
-
-// The module this build made, or another copy of it named by the environment
-// (the package check runs these tests against the module unpacked from the .deb).
-const char* modulePath()
-{
-    const char* other = std::getenv ("QUILLFERN_VST2_MODULE");
-    return other != nullptr && *other != 0 ? other : QUILLFERN_VST2_MODULE;
-}
-
-class Vst2ModuleTest : public ::testing::Test
-{
-protected:
-    Vst2Module module { modulePath() };
-    AEffect& fx = module.fx();
-
-    void SetUp() override { ASSERT_TRUE (module.loaded()) << module.error(); }
-
-    t_fstPtrInt canDo (const char* what) { return module.dispatch (effCanDo, 0, 0, const_cast<char*> (what)); }
-
-    // Renders a stereo test signal through the module's float or double path.
-    template <typename Sample>
-    std::vector<std::vector<Sample>> render (const std::vector<std::vector<float>>& signal, int blockSize)
-    {
-        std::vector<std::vector<Sample>> channels;
-        for (const auto& c : signal)
-            channels.emplace_back (c.begin(), c.end());
-        module.process (channels, blockSize);
-        return channels;
-    }
-};
-
-TEST_F (Vst2ModuleTest, RecordDescribesTheProduct)
-{
-    EXPECT_EQ (fx.magic, fourCC ("VstP"));
-    EXPECT_EQ (fx.numPrograms, 1);
-    EXPECT_EQ (fx.numParams, 3);
-    EXPECT_EQ (fx.numInputs, 2);
-    EXPECT_EQ (fx.numOutputs, 2);
-    EXPECT_EQ (fx.flags, 0x1231); // editor, replacing, chunks, no sound in stop, double replacing
-    EXPECT_EQ (fx.initialDelay, 0);
-    EXPECT_EQ (fx.uniqueID, fourCC ("qFrn"));
-    EXPECT_EQ (fx.version, 65537);
-}
-
-TEST_F (Vst2ModuleTest, AnswersTheHostsQueries)
-{
-    EXPECT_EQ (module.stringQuery (effGetEffectName), "Quillfern");
-    EXPECT_EQ (module.stringQuery (effGetProductString), "Quillfern");
-    EXPECT_EQ (module.stringQuery (effGetVendorString), "KORVIN-AUDIO");
-    EXPECT_EQ (module.dispatch (effGetVendorVersion), 65537);
-    EXPECT_EQ (module.dispatch (effGetPlugCategory), 1);
-
-    for (const auto* midi : { "receiveVstEvents", "receiveVstMidiEvent", "receiveVstMidiEvents", "sendVstEvents",
-                              "sendVstMidiEvent", "sendVstMidiEvents" })
-        EXPECT_EQ (canDo (midi), -1) << midi;
-    EXPECT_EQ (canDo ("bypass"), 1);
-
-    // Sent at the numbers hosts use (44, 52, 57, 78, 79).
-    EXPECT_EQ (effGetTailSize, 52);
-    EXPECT_EQ (module.dispatch (effGetTailSize), 0);
-    EXPECT_EQ (module.dispatch (effGetNumMidiInputChannels), 0);
-    EXPECT_EQ (module.dispatch (effGetNumMidiOutputChannels), 0);
-    EXPECT_EQ (module.dispatch (effKeysRequired), 0);
-
-    EXPECT_EQ (module.dispatch (effGetProgram), 0);
-    EXPECT_EQ (module.stringQuery (effGetProgramName), "");
-    EXPECT_EQ (module.stringQuery (effGetProgramNameIndexed, 0), "");
-}
-
-TEST_F (Vst2ModuleTest, ExposesTheThreeParametersByIndex)
-{
-    const struct { const char* name; float defaultValue; const char* display; } expected[] = {
-        { "Enable", 1.0f, "On" }, { "Depth", 0.3f, "0.30" }, { "Snap", 0.6f, "0.60" }
-    };
-    for (int i = 0; i < 3; ++i)
-    {
-        EXPECT_EQ (module.stringQuery (effGetParamName, i), expected[i].name);
-        EXPECT_FLOAT_EQ (fx.getParameter (&fx, i), expected[i].defaultValue);
-        EXPECT_EQ (module.stringQuery (effGetParamDisplay, i), expected[i].display) << expected[i].name;
-    }
-
-    fx.setParameter (&fx, 1, 0.12345f);
-    EXPECT_NEAR (fx.getParameter (&fx, 1), 0.123f, 1e-7f);
-    EXPECT_EQ (module.stringQuery (effGetParamDisplay, 1), "0.12");
-}
-
-TEST_F (Vst2ModuleTest, AcceptsMatchingMonoOrStereoArrangementsOnly)
-{
-    struct Arrangement
-    {
-        int type, numChannels;
-        t_fstSpeakerProperties speakers[8];
-    };
-    const struct { int inType, inChannels, outType, outChannels; t_fstPtrInt accepted; } cases[] = {
-        { kSpeakerArrMono, 1, kSpeakerArrMono, 1, 1 },
-        { kSpeakerArrStereo, 2, kSpeakerArrStereo, 2, 1 },
-        { kSpeakerArrMono, 1, kSpeakerArrStereo, 2, 0 },
-        { kSpeakerArrStereo, 2, kSpeakerArrMono, 1, 0 },
-        { 19, 6, 19, 6, 0 },                                   // 5.1 as hosts number it
-        { kSpeakerArrUserDefined, 4, kSpeakerArrUserDefined, 4, 0 },
-    };
-
-    for (const auto& c : cases)
-    {
-        Arrangement in {}, out {};
-        in.type = c.inType;
-        in.numChannels = c.inChannels;
-        out.type = c.outType;
-        out.numChannels = c.outChannels;
-        EXPECT_EQ (module.dispatch (effSetSpeakerArrangement, 0, reinterpret_cast<t_fstPtrInt> (&in), &out), c.accepted)
-            << c.inChannels << " -> " << c.outChannels;
-    }
-}
+using Vst2ModuleTest = Vst2ModuleFixture;
 
 TEST_F (Vst2ModuleTest, ProcessesLikeTheProcessorInBothPrecisions)
 {
@@ -168,21 +51,6 @@ TEST_F (Vst2ModuleTest, ProcessesLikeTheProcessorInBothPrecisions)
             ASSERT_EQ (viaDouble[(size_t) c][(size_t) i], directContinued.getSample (c, i)) << c << " " << i;
     }
     EXPECT_GT (raised, 1.0); // the module really processed: attacks are raised
-}
-
-TEST_F (Vst2ModuleTest, HostSoftBypassPassesAudioUnchanged)
-{
-    const auto blockSize = 128;
-    module.start (48000.0f, blockSize);
-    const auto signal = testSignal (2, 2048);
-
-    EXPECT_EQ (effSetBypass, 44);
-    module.dispatch (effSetBypass, 0, 1);
-    const auto bypassed = render<float> (signal, blockSize);
-    EXPECT_EQ (bypassed, signal);
-
-    module.dispatch (effSetBypass, 0, 0);
-    EXPECT_NE (render<float> (signal, blockSize), signal);
 }
 
 TEST_F (Vst2ModuleTest, ProgramChunkIsTheSavedStateBothWays)
@@ -340,6 +208,22 @@ TEST_F (Vst2ModuleTest, ProcessingThroughTheWrapperNeverAllocates)
         running = false;
         automation.join();
     }
+}
+
+// The render that the Windows build of the module is compared with.
+TEST (Vst2Reference, WritesTheRenderThatOtherBuildsAreComparedWith)
+{
+    const auto render = renderThroughModule (modulePath(), testSignal (2, 6000));
+    ASSERT_EQ (render.viaFloat.size(), 2u);
+    ASSERT_EQ (render.viaDouble.size(), 2u);
+    ASSERT_NE (render.viaFloat, render.input); // really processed
+    ASSERT_TRUE (writeReference (render, QUILLFERN_VST2_REFERENCE_FILE));
+
+    const auto back = readReference (QUILLFERN_VST2_REFERENCE_FILE);
+    ASSERT_TRUE (back.has_value());
+    EXPECT_EQ (back->input, render.input);
+    EXPECT_EQ (back->viaFloat, render.viaFloat);
+    EXPECT_EQ (back->viaDouble, render.viaDouble);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/QuillfernAudioProcessor.h"
+#include "support/TestSignal.h"
 
 #include <memory>
 #include <vector>
@@ -11,9 +12,6 @@ namespace quillfern::test
 // A processor set up the way a host does it: layout, then prepareToPlay.
 std::unique_ptr<QuillfernAudioProcessor> makeProcessor (int numChannels, double sampleRate = 48000.0,
                                                         int blockSize = 512);
-
-// Drum-like test material: decaying bursts over a quiet bed, per channel.
-std::vector<std::vector<float>> testSignal (int numChannels, int numSamples, unsigned seed = 1);
 
 template <typename Sample>
 juce::AudioBuffer<Sample> toBuffer (const std::vector<std::vector<float>>& channels, int start = 0, int length = -1)

@@ -1,6 +1,10 @@
 #include "vst2/Vst2Module.h"
 
-#include <dlfcn.h>
+#ifdef _WIN32
+ #include <windows.h>
+#else
+ #include <dlfcn.h>
+#endif
 
 #include <algorithm>
 
@@ -44,14 +48,25 @@ namespace
 
 Vst2Module::Vst2Module (const std::string& path)
 {
+#ifdef _WIN32
+    library = reinterpret_cast<void*> (LoadLibraryA (path.c_str()));
+    if (library == nullptr)
+    {
+        loadError = "LoadLibrary failed with error " + std::to_string (GetLastError());
+        return;
+    }
+    auto main = reinterpret_cast<PluginMain> (
+        reinterpret_cast<void*> (GetProcAddress (static_cast<HMODULE> (library), "VSTPluginMain")));
+#else
     library = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr)
     {
         loadError = dlerror();
         return;
     }
-
     auto main = reinterpret_cast<PluginMain> (dlsym (library, "VSTPluginMain"));
+#endif
+
     if (main == nullptr)
     {
         loadError = "no VSTPluginMain";

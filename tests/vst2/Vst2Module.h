@@ -1,8 +1,8 @@
 #pragma once
 
-// A small VST 2 host for tests: loads a built module with dlopen, creates the
-// effect through VSTPluginMain and talks to it through the FST headers, with
-// the opcode numbers that real hosts send.
+// A small VST 2 host for tests: loads a built module (dlopen, or LoadLibrary
+// on Windows), creates the effect through VSTPluginMain and talks to it
+// through the FST headers, with the opcode numbers that real hosts send.
 
 #include <pluginterfaces/vst2.x/aeffectx.h>
 

@@ -1,0 +1,72 @@
+// The Windows module under Wine, against what the Linux module does with the
+// same input and settings; and its update check, which goes through WinINet
+// here, ending with the instance.
+#include "vst2/ReferenceRender.h"
+#include "vst2/Vst2Module.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+namespace
+{
+using namespace quillfern::test;
+
+template <typename A, typename B>
+double largestDifference (const std::vector<std::vector<A>>& a, const std::vector<std::vector<B>>& b)
+{
+    double largest = 0.0;
+    for (size_t c = 0; c < a.size(); ++c)
+        for (size_t i = 0; i < a[c].size(); ++i)
+        {
+            const auto difference = std::abs (static_cast<double> (a[c][i]) - static_cast<double> (b[c][i]));
+            largest = std::isfinite (difference) ? std::max (largest, difference) : INFINITY;
+        }
+    return largest;
+}
+
+TEST (WindowsModule, SoundsLikeTheLinuxModuleInBothPrecisions)
+{
+    const auto fromLinux = readReference (QUILLFERN_VST2_REFERENCE_FILE);
+    ASSERT_TRUE (fromLinux.has_value()) << "no reference render from the Linux module at " << QUILLFERN_VST2_REFERENCE_FILE;
+
+    const auto windows = renderThroughModule (QUILLFERN_VST2_MODULE, fromLinux->input);
+    ASSERT_EQ (windows.viaFloat.size(), fromLinux->viaFloat.size());
+    ASSERT_EQ (windows.viaDouble.size(), fromLinux->viaDouble.size());
+    ASSERT_EQ (windows.viaFloat[0].size(), fromLinux->viaFloat[0].size());
+
+    const auto floatDifference = largestDifference (windows.viaFloat, fromLinux->viaFloat);
+    const auto doubleDifference = largestDifference (windows.viaDouble, fromLinux->viaDouble);
+    EXPECT_LE (floatDifference, 1e-6);
+    EXPECT_LE (doubleDifference, 1e-6);
+    EXPECT_GT (largestDifference (windows.viaDouble, windows.input), 0.01); // really processed
+    std::printf ("largest difference from the Linux module: %.3g (32-bit), %.3g (64-bit)\n", floatDifference,
+                 doubleDifference);
+}
+
+// Every instance starts a check for a newer version; closing the instance
+// while the check is still under way must wait for it, but not for long.
+TEST (WindowsModule, ClosingJoinsTheUpdateCheckPromptly)
+{
+    using Clock = std::chrono::steady_clock;
+    double slowest = 0.0;
+    for (int i = 0; i < 4; ++i)
+    {
+        auto module = std::make_unique<Vst2Module> (QUILLFERN_VST2_MODULE);
+        ASSERT_TRUE (module->loaded()) << module->error();
+        if (i % 2 == 1)
+            module->start (48000.0f, 512);
+
+        const auto started = Clock::now();
+        module.reset();
+        slowest = std::max (slowest, std::chrono::duration<double> (Clock::now() - started).count());
+    }
+    EXPECT_LT (slowest, 5.0);
+    std::printf ("slowest close: %.1f ms\n", slowest * 1000.0);
+}
+
+} // namespace
