@@ -5,6 +5,7 @@
 #include "vst2/Vst2Module.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <chrono>
@@ -67,6 +68,61 @@ TEST (WindowsModule, ClosingJoinsTheUpdateCheckPromptly)
     }
     EXPECT_LT (slowest, 5.0);
     std::printf ("slowest close: %.1f ms\n", slowest * 1000.0);
+}
+
+// Lets Windows deliver the messages the editor's window and timer need.
+void pumpMessages (Vst2Module& module, int milliseconds)
+{
+    const auto until = GetTickCount64() + static_cast<ULONGLONG> (milliseconds);
+    while (GetTickCount64() < until)
+    {
+        MSG message;
+        while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
+        {
+            TranslateMessage (&message);
+            DispatchMessageW (&message);
+        }
+        module.dispatch (effEditIdle);
+        Sleep (5);
+    }
+}
+
+// A host opens the editor in a window of its own, lets it run, and closes it:
+// the editor's window is the fixed size and goes away with the close.
+TEST (WindowsModule, OpensAndClosesItsEditorInAHostWindow)
+{
+    Vst2Module module (QUILLFERN_VST2_MODULE);
+    ASSERT_TRUE (module.loaded()) << module.error();
+    module.start (48000.0f, 512);
+    ASSERT_NE (module.fx().flags & effFlagsHasEditor, 0);
+
+    HWND host = CreateWindowExW (0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800, 600, nullptr,
+                                 nullptr, GetModuleHandleW (nullptr), nullptr);
+    ASSERT_NE (host, nullptr);
+
+    for (int round = 0; round < 3; ++round)
+    {
+        ERect* size = nullptr;
+        module.dispatch (effEditGetRect, 0, 0, &size);
+        ASSERT_NE (size, nullptr);
+        EXPECT_EQ (size->right - size->left, 643);
+        EXPECT_EQ (size->bottom - size->top, 403);
+
+        EXPECT_EQ (module.dispatch (effEditOpen, 0, 0, host), 1);
+        pumpMessages (module, 200);
+
+        HWND editor = GetWindow (host, GW_CHILD);
+        ASSERT_NE (editor, nullptr);
+        RECT client {};
+        GetClientRect (editor, &client);
+        EXPECT_EQ (client.right - client.left, 643);
+        EXPECT_EQ (client.bottom - client.top, 403);
+
+        module.dispatch (effEditClose);
+        pumpMessages (module, 50);
+        EXPECT_EQ (GetWindow (host, GW_CHILD), nullptr);
+    }
+    DestroyWindow (host);
 }
 
 } // namespace
