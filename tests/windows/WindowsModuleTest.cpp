@@ -89,8 +89,12 @@ void pumpMessages (Vst2Module& module, int milliseconds)
 
 // A host opens the editor in a window of its own, lets it run, and closes it:
 // the editor's window is the fixed size and goes away with the close.
+// Wine draws windows only on a display (CTest's WindowsModuleEditor gives it one).
 TEST (WindowsModule, OpensAndClosesItsEditorInAHostWindow)
 {
+    if (GetEnvironmentVariableA ("DISPLAY", nullptr, 0) == 0)
+        GTEST_SKIP() << "no display";
+
     Vst2Module module (QUILLFERN_VST2_MODULE);
     ASSERT_TRUE (module.loaded()) << module.error();
     module.start (48000.0f, 512);
