@@ -46,9 +46,11 @@ for t in "${targets[@]}"; do build_args+=(--target "$t"); done
 locked cmake "${build_args[@]}"
 echo "sanitize $kind: built in $((SECONDS - started)) s"
 
-# Stop at the first report. No suppressions: the framework gave none to suppress.
+# Stop at the first report. The one suppression is fontconfig's own
+# once-per-process allocations (tests/sanitizers/lsan.supp).
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1"
+export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
 ctest_args=(--test-dir "$build_dir" --output-on-failure --timeout 900 --no-tests=error)
