@@ -30,16 +30,10 @@ std::unique_ptr<QuillfernAudioProcessor> processorReporting (bool newerVersion)
     if (! newerVersion)
         return makeProcessor (2);
 
-    LoopbackHttpServer server ([] (const std::string&) {
-        LoopbackHttpServer::Response response;
-        response.status = 202;
-        return response;
-    });
-    pointUpdateChecksAt (server.port());
+    const auto server = newerVersionServer();
+    pointUpdateChecksAt (server->port());
     auto processor = makeProcessor (2);
-    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-    while (! processor->newVersionAvailable && juce::Time::getMillisecondCounter() < deadline)
-        juce::Thread::sleep (5);
+    runMessageLoopUntil ([&] { return processor->newVersionAvailable.load(); }, 5000);
     pointUpdateChecksAt (1);
     EXPECT_TRUE (processor->newVersionAvailable.load());
     return processor;
@@ -209,13 +203,8 @@ TEST (Dialogs, NoShowsTheAboutBoxBuiltAtTheClickAndTheOfferComesBack)
 TEST (Dialogs, AnswerArrivingWhileTheAboutBoxIsOpenChangesOnlyTheNextClick)
 {
     useLanguage ("en_US.UTF-8");
-    LoopbackHttpServer server ([] (const std::string&) {
-        LoopbackHttpServer::Response response;
-        response.status = 202;
-        response.delayMs = 400;
-        return response;
-    });
-    pointUpdateChecksAt (server.port());
+    const auto server = newerVersionServer (400);
+    pointUpdateChecksAt (server->port());
     auto processor = makeProcessor (2);
     QuillfernAudioProcessorEditor editor (*processor);
     editor.addToDesktop (0);
@@ -227,9 +216,7 @@ TEST (Dialogs, AnswerArrivingWhileTheAboutBoxIsOpenChangesOnlyTheNextClick)
     ASSERT_NE (about, nullptr);
     ASSERT_EQ (about->getName(), "About Quillfern");
 
-    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-    while (! processor->newVersionAvailable && juce::Time::getMillisecondCounter() < deadline)
-        runMessageLoop (10);
+    runMessageLoopUntil ([&] { return processor->newVersionAvailable.load(); }, 5000);
     pointUpdateChecksAt (1);
     ASSERT_TRUE (processor->newVersionAvailable.load());
     EXPECT_TRUE (runMessageLoopUntil ([&] { return editor.getChildComponent (3)->isVisible(); }));

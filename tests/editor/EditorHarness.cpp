@@ -108,6 +108,16 @@ void runMessageLoop (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+std::unique_ptr<LoopbackHttpServer> newerVersionServer (int delayMs)
+{
+    return std::make_unique<LoopbackHttpServer> ([delayMs] (const std::string&) {
+        LoopbackHttpServer::Response response;
+        response.status = 202;
+        response.delayMs = delayMs;
+        return response;
+    });
+}
+
 bool runMessageLoopUntil (const std::function<bool()>& done, int milliseconds)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (milliseconds);

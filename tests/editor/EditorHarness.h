@@ -1,8 +1,11 @@
 #pragma once
 
+#include "support/LoopbackHttpServer.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,6 +52,9 @@ juce::MouseEvent mouseAt (juce::Component& target, juce::Point<float> position, 
 
 // Lets the message loop run: timers, posted clicks and dialog callbacks.
 void runMessageLoop (int milliseconds);
+
+// An update server that reports a newer version (status 202) after `delayMs`.
+std::unique_ptr<LoopbackHttpServer> newerVersionServer (int delayMs = 0);
 
 // Runs the message loop until `done` holds or `milliseconds` have passed.
 bool runMessageLoopUntil (const std::function<bool()>& done, int milliseconds = 3000);

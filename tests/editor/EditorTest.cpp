@@ -209,13 +209,8 @@ TEST (EditorGestures, ClickingEnableSendsBeginOneChangeEnd)
 // can see; a hidden window picks it up on its first tick once shown.
 TEST (EditorBadge, AppearsOnTheFirstTickWhileShowing)
 {
-    LoopbackHttpServer server ([] (const std::string&) {
-        LoopbackHttpServer::Response response;
-        response.status = 202;
-        response.delayMs = 300;
-        return response;
-    });
-    pointUpdateChecksAt (server.port());
+    const auto server = newerVersionServer (300);
+    pointUpdateChecksAt (server->port());
     Editor shown;
     Editor hidden;
 
@@ -224,10 +219,8 @@ TEST (EditorBadge, AppearsOnTheFirstTickWhileShowing)
     shown.editor->timerCallback();
     EXPECT_FALSE (shown.badge().isVisible());
 
-    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-    while ((! shown.processor->newVersionAvailable || ! hidden.processor->newVersionAvailable)
-           && juce::Time::getMillisecondCounter() < deadline)
-        runMessageLoop (10);
+    runMessageLoopUntil ([&] { return shown.processor->newVersionAvailable && hidden.processor->newVersionAvailable; },
+                         5000);
     pointUpdateChecksAt (1);
     ASSERT_TRUE (shown.processor->newVersionAvailable.load());
     ASSERT_TRUE (hidden.processor->newVersionAvailable.load());
