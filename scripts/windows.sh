@@ -34,7 +34,7 @@ cross_build() {
   cmake -S . -B "$windows_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$(pwd)/cmake/MingwToolchain.cmake" \
     -DJUCE_DIR=/usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5 \
-    -DQUILLFERN_FORMATS=VST -DQUILLFERN_BUILD_TOOLS=OFF \
+    "-DQUILLFERN_FORMATS=VST;VST3" -DQUILLFERN_BUILD_TOOLS=OFF \
     -DQUILLFERN_WINDOWS_DEPS="$(pwd)/build-windows-deps/prefix" \
     -DQUILLFERN_EXPAT_INCLUDE_DIR="$(pwd)/build-windows-deps/prefix/include" \
     -DQUILLFERN_EXPAT_LIBRARY="$(pwd)/build-windows-deps/prefix/lib/libexpat.a" \

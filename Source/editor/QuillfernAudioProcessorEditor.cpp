@@ -1,6 +1,7 @@
 #include "editor/QuillfernAudioProcessorEditor.h"
 
 #include "BinaryData.h"
+#include "editor/RepaintFallback.h"
 #include "editor/UiLanguage.h"
 
 namespace
@@ -155,6 +156,7 @@ void QuillfernAudioProcessorEditor::timerCallback()
     {
         notificationButton.setVisible (audioProcessor.newVersionAvailable.load());
         repaint();
+        quillfern::performPendingRepaints (*this);
     }
 }
 
