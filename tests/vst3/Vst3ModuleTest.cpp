@@ -133,6 +133,8 @@ TEST (Vst3Module, ParameterChangeSentWithABlockTakesEffectInThatBlock)
     const auto secondBlock = [&] (float depthBefore, float depthWithSecondBlock)
     {
         const auto plugin = load();
+        if (plugin == nullptr)
+            return std::vector<double>();
         auto* depth = plugin->getParameters()[1];
         depth->setValue (depthBefore);
         plugin->setProcessingPrecision (juce::AudioProcessor::doublePrecision);

@@ -9,11 +9,35 @@
 namespace quillfern::test
 {
 
+namespace
+{
+    // The module's binary inside the bundle.
+    juce::File binaryInBundle (const juce::String& bundlePath)
+    {
+    #if JUCE_WINDOWS
+        return juce::File (bundlePath).getChildFile ("Contents/x86_64-win/Quillfern.vst3");
+    #else
+        return juce::File (bundlePath).getChildFile ("Contents/x86_64-linux/Quillfern.so");
+    #endif
+    }
+
+    // What the framework's hosting takes: on Windows the binary itself (as
+    // hosts find it when they search their folders), elsewhere the bundle.
+    juce::String hostingPath (const juce::String& bundlePath)
+    {
+    #if JUCE_WINDOWS
+        return binaryInBundle (bundlePath).getFullPathName();
+    #else
+        return bundlePath;
+    #endif
+    }
+} // namespace
+
 juce::OwnedArray<juce::PluginDescription> describeVst3 (const juce::String& bundlePath)
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, bundlePath);
+    format.findAllTypesForFile (found, hostingPath (bundlePath));
     return found;
 }
 
@@ -31,13 +55,8 @@ std::unique_ptr<juce::AudioPluginInstance> loadVst3 (const juce::String& bundleP
 
 std::string vst3ClassId (const juce::String& bundlePath)
 {
-#if JUCE_WINDOWS
-    const auto binary = juce::File (bundlePath).getChildFile ("Contents/x86_64-win/Quillfern.vst3");
-#else
-    const auto binary = juce::File (bundlePath).getChildFile ("Contents/x86_64-linux/Quillfern.so");
-#endif
     juce::DynamicLibrary library;
-    if (! library.open (binary.getFullPathName()))
+    if (! library.open (binaryInBundle (bundlePath).getFullPathName()))
         return {};
     using GetFactory = Steinberg::IPluginFactory* (PLUGIN_API*) ();
     auto getFactory = reinterpret_cast<GetFactory> (library.getFunction ("GetPluginFactory"));
@@ -45,15 +64,22 @@ std::string vst3ClassId (const juce::String& bundlePath)
     if (factory == nullptr)
         return {};
 
+    // The ID as hosts write it. On Windows the first three fields are stored
+    // in the byte order of a COM GUID.
+#if COM_COMPATIBLE
+    constexpr int canonicalOrder[16] = { 3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15 };
+#else
+    constexpr int canonicalOrder[16] = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 };
+#endif
     std::string id;
     for (Steinberg::int32 i = 0; i < factory->countClasses(); ++i)
     {
         Steinberg::PClassInfo info {};
         if (factory->getClassInfo (i, &info) == Steinberg::kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0)
-            for (auto byte : info.cid)
+            for (auto index : canonicalOrder)
             {
                 char hex[3];
-                std::snprintf (hex, sizeof (hex), "%02X", static_cast<unsigned char> (byte));
+                std::snprintf (hex, sizeof (hex), "%02X", static_cast<unsigned char> (info.cid[index]));
                 id += hex;
             }
     }

@@ -19,7 +19,7 @@ juce::OwnedArray<juce::PluginDescription> describeVst3 (const juce::String& bund
 // A new instance of the bundle's one effect; null with `error` set on failure.
 std::unique_ptr<juce::AudioPluginInstance> loadVst3 (const juce::String& bundlePath, juce::String& error);
 
-// The first bytes of the effect's class ID as the factory gives them.
+// The effect's class ID in hex, as hosts write it.
 std::string vst3ClassId (const juce::String& bundlePath);
 
 // Renders `input` through `plugin` in blocks of `blockSize`, after preparing it
