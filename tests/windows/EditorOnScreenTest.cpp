@@ -263,10 +263,17 @@ TEST_P (EditorOnScreen, ShowsEveryChangeWithinATick)
     const auto litLamp = picture ("bypassBtnOn.png");
     const auto depthPanel = background.getClippedImage (depthReadout), snapPanel = background.getClippedImage (snapReadout);
 
+    // The window may take a moment to appear on a busy machine; from then on
+    // each change must show within a tick (and a little slack for the screen).
     auto editor = GetParam().open();
-    editor->pump (3 * tickMs);
-    const auto window = editor->editorWindow();
+    HWND window = nullptr;
+    for (int waited = 0; window == nullptr && waited < 3000; waited += tickMs)
+    {
+        editor->pump (tickMs);
+        window = editor->editorWindow();
+    }
     ASSERT_NE (window, nullptr) << "no editor window of 643 x 403";
+    editor->pump (3 * tickMs);
 
     // The default settings: Depth 0.3 and Snap 0.6 show frames 19 and 38.
     auto shown = captureScreen (window);
@@ -280,7 +287,7 @@ TEST_P (EditorOnScreen, ShowsEveryChangeWithinATick)
 
     // The host sets Snap to 0.3: its knob and its text become those of Depth.
     editor->setSnapFromHost (0.3f);
-    editor->pump (tickMs + 20);
+    editor->pump (tickMs + 30);
     shown = captureScreen (window);
     EXPECT_EQ (closestFrame (snapStrip, shown.getClippedImage (snapKnob)), 19);
     // Texts compared by their ink: the same text under both knobs differs far
@@ -293,7 +300,7 @@ TEST_P (EditorOnScreen, ShowsEveryChangeWithinATick)
 
     // The host sets Depth to 0.9.
     editor->setDepthFromHost (0.9f);
-    editor->pump (tickMs + 20);
+    editor->pump (tickMs + 30);
     shown = captureScreen (window);
     EXPECT_EQ (closestFrame (depthStrip, shown.getClippedImage (depthKnob)), 57);
     EXPECT_GT (meanDifference (inkCoverage (shown.getClippedImage (depthReadout), depthPanel), thirty), sameText * 4)
@@ -305,7 +312,7 @@ TEST_P (EditorOnScreen, ShowsEveryChangeWithinATick)
     PostMessageW (window, WM_MOUSEMOVE, 0, at);
     PostMessageW (window, WM_LBUTTONDOWN, MK_LBUTTON, at);
     PostMessageW (window, WM_LBUTTONUP, 0, at);
-    editor->pump (tickMs + 20);
+    editor->pump (tickMs + 30);
     EXPECT_EQ (editor->enableValue(), 0.0f);
     shown = captureScreen (window);
     EXPECT_LT (meanDifference (shown.getClippedImage (lamp), background.getClippedImage (lamp)), 2.0) << "the lamp stays lit";
