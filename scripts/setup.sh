@@ -40,6 +40,8 @@ windows_packages=(
   mingw-w64-x86-64-dev libz-mingw-w64-dev ninja-build dpkg-dev wine wine64
   # The editors under Wine are drawn on a virtual display.
   xvfb xauth
+  # The setup program.
+  nsis
 )
 
 packages=("${build_packages[@]}")

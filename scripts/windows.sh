@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Windows x64 modules, VST 2 "Quillfern.dll" and the VST3 bundle
-# "Quillfern.vst3": installs the mingw-w64 cross toolchain and Wine from
+# "Quillfern.vst3", their setup program and a zip of both: installs the mingw-w64 cross toolchain and Wine from
 # Debian, builds the static libraries they link, cross-builds them (Release,
 # stripped, static) in build-windows/, and runs the Windows checks: the module
 # files, and the modules, their editors and the engine under Wine, against the
@@ -57,5 +57,6 @@ step "Linux reference render" linux_reference
 step "cross build" cross_build "$@"
 echo "== windows: VST 2 module: $windows_dir/Quillfern_artefacts/Release/VST/Quillfern.dll"
 echo "== windows: VST3 module: $windows_dir/Quillfern_artefacts/Release/VST3/Quillfern.vst3"
+echo "== windows: setup program and zip: $(ls "$windows_dir"/Quillfern-*-win64-setup.exe "$windows_dir"/Quillfern-*-win64.zip | tr '\n' ' ')"
 step "Wine prefix" env WINEPREFIX="$(pwd)/$windows_dir/wine-prefix" tests/windows/wine-prefix.sh
 step "checks under Wine" checks

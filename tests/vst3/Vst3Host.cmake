@@ -18,7 +18,9 @@ function(quillfern_add_vst3_host_program name)
                  "${PROJECT_SOURCE_DIR}/tests/support/TestSignal.cpp" "${PROJECT_SOURCE_DIR}/tests/vst2/ReferenceRender.cpp"
                  "${PROJECT_SOURCE_DIR}/tests/vst2/Vst2Module.cpp")
   target_include_directories(${name} PRIVATE $<TARGET_PROPERTY:quillfern_vst3_host,INCLUDE_DIRECTORIES>
-                             "${PROJECT_SOURCE_DIR}/Builds/vst2" "${CMAKE_BINARY_DIR}/fst")
+                             "${PROJECT_SOURCE_DIR}/Builds/vst2")
+  # The FST headers (the host's /usr/include, or their copy in a cross build).
+  target_include_directories(${name} SYSTEM PRIVATE "${CMAKE_BINARY_DIR}/fst")
   target_compile_definitions(${name} PRIVATE $<TARGET_PROPERTY:quillfern_vst3_host,COMPILE_DEFINITIONS>)
   target_link_libraries(${name} PRIVATE quillfern_vst3_host GTest::gtest ${CMAKE_DL_LIBS})
   target_compile_options(${name} PRIVATE -Wno-cpp) # FST's notes about its own sources

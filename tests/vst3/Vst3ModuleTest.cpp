@@ -28,10 +28,18 @@ double largestDifference (const std::vector<std::vector<A>>& a, const std::vecto
     return largest;
 }
 
+// The bundle this build made, or an installed copy named by the environment
+// (the setup program's check loads it from where it was installed).
+juce::String bundlePath()
+{
+    const auto other = juce::SystemStats::getEnvironmentVariable ("QUILLFERN_VST3_BUNDLE", {});
+    return other.isNotEmpty() ? other : juce::String (QUILLFERN_VST3_BUNDLE);
+}
+
 std::unique_ptr<juce::AudioPluginInstance> load()
 {
     juce::String error;
-    auto plugin = loadVst3 (QUILLFERN_VST3_BUNDLE, error);
+    auto plugin = loadVst3 (bundlePath(), error);
     EXPECT_NE (plugin, nullptr) << error;
     return plugin;
 }
@@ -49,7 +57,7 @@ std::optional<ReferenceRender> linuxReference()
 
 TEST (Vst3Module, FactoryDescribesOneDynamicsEffect)
 {
-    const auto found = describeVst3 (QUILLFERN_VST3_BUNDLE);
+    const auto found = describeVst3 (bundlePath());
     ASSERT_EQ (found.size(), 1);
     const auto& d = *found[0];
     EXPECT_EQ (d.name, "Quillfern");
@@ -59,7 +67,7 @@ TEST (Vst3Module, FactoryDescribesOneDynamicsEffect)
     EXPECT_FALSE (d.isInstrument);
     EXPECT_EQ (d.numInputChannels, 2);
     EXPECT_EQ (d.numOutputChannels, 2);
-    EXPECT_EQ (vst3ClassId (QUILLFERN_VST3_BUNDLE), "ABCDEF019182FAEB4D616E757146726E");
+    EXPECT_EQ (vst3ClassId (bundlePath()), "ABCDEF019182FAEB4D616E757146726E");
 }
 
 TEST (Vst3Module, ExposesTheThreeParameters)

@@ -2,6 +2,7 @@
 // same input and settings; and its update check, which goes through WinINet
 // here, ending with the instance.
 #include "vst2/ReferenceRender.h"
+#include "vst2/Vst2Fixture.h"
 #include "vst2/Vst2Module.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +36,7 @@ TEST (WindowsModule, SoundsLikeTheLinuxModuleInBothPrecisions)
     const auto fromLinux = readReference (QUILLFERN_VST2_REFERENCE_FILE);
     ASSERT_TRUE (fromLinux.has_value()) << "no reference render from the Linux module at " << QUILLFERN_VST2_REFERENCE_FILE;
 
-    const auto windows = renderThroughModule (QUILLFERN_VST2_MODULE, fromLinux->input);
+    const auto windows = renderThroughModule (modulePath(), fromLinux->input);
     ASSERT_EQ (windows.viaFloat.size(), fromLinux->viaFloat.size());
     ASSERT_EQ (windows.viaDouble.size(), fromLinux->viaDouble.size());
     ASSERT_EQ (windows.viaFloat[0].size(), fromLinux->viaFloat[0].size());
