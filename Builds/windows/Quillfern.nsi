@@ -45,6 +45,8 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright ${MANUFACTURER}"
 !insertmacro MUI_PAGE_LICENSE "${LICENSE_FILE}"
 !insertmacro MUI_PAGE_COMPONENTS
 !define MUI_PAGE_CUSTOMFUNCTION_PRE SkipVst2FolderUnlessChosen
+!define MUI_PAGE_HEADER_TEXT "Choose the VST 2 Folder"
+!define MUI_PAGE_HEADER_SUBTEXT "Choose where your host looks for VST 2 plug-ins."
 !define MUI_DIRECTORYPAGE_TEXT_TOP "Setup will put the VST 2 plug-in (${PRODUCT}.dll) in the folder below. Choose the folder your host scans for VST 2 plug-ins. (The VST3 plug-in always goes to $COMMONFILES64\VST3, where every VST3 host looks.)"
 !define MUI_DIRECTORYPAGE_TEXT_DESTINATION "Folder for VST 2 plug-ins"
 !insertmacro MUI_PAGE_DIRECTORY
