@@ -1,6 +1,7 @@
 // What a host sees of the built VST3 module, through the framework's own VST3
 // hosting: the same program checks the Linux bundle and, under Wine, the
 // Windows one. Both must sound like the Linux VST 2 module.
+#include "support/LargestDifference.h"
 #include "support/TestSignal.h"
 #include "vst2/ReferenceRender.h"
 #include "vst3/Vst3Plugin.h"
@@ -14,19 +15,6 @@
 namespace
 {
 using namespace quillfern::test;
-
-template <typename A, typename B>
-double largestDifference (const std::vector<std::vector<A>>& a, const std::vector<std::vector<B>>& b)
-{
-    double largest = 0.0;
-    for (size_t c = 0; c < a.size(); ++c)
-        for (size_t i = 0; i < a[c].size(); ++i)
-        {
-            const auto difference = std::abs (static_cast<double> (a[c][i]) - static_cast<double> (b[c][i]));
-            largest = std::isfinite (difference) ? std::max (largest, difference) : INFINITY;
-        }
-    return largest;
-}
 
 // The bundle this build made, or an installed copy named by the environment
 // (the setup program's check loads it from where it was installed).

@@ -4,6 +4,7 @@
 // within a tick of the editor's 50 ms poll.
 #include "vst2/Vst2Module.h"
 #include "vst3/Vst3Plugin.h"
+#include "windows/MessagePump.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -77,24 +78,6 @@ double meanDifference (const std::vector<double>& a, const std::vector<double>& 
 }
 
 double meanInk (const std::vector<double>& coverage) { return meanDifference (coverage, std::vector<double> (coverage.size())); }
-
-// Lets Windows deliver messages, as a host's message loop does.
-void pumpMessages (int milliseconds, void (*idle) (void*) = nullptr, void* context = nullptr)
-{
-    const auto until = GetTickCount64() + static_cast<ULONGLONG> (milliseconds);
-    while (GetTickCount64() < until)
-    {
-        MSG message;
-        while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
-        {
-            TranslateMessage (&message);
-            DispatchMessageW (&message);
-        }
-        if (idle != nullptr)
-            idle (context);
-        Sleep (5);
-    }
-}
 
 // A host's window.
 class HostWindow
@@ -170,7 +153,7 @@ public:
     // Runs the host's message loop for a while.
     void pump (int milliseconds)
     {
-        pumpMessages (milliseconds, [] (void* self) { static_cast<OpenEditor*> (self)->idle(); }, this);
+        pumpMessages (milliseconds, [this] { idle(); });
     }
 
 protected:

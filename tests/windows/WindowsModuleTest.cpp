@@ -1,9 +1,11 @@
 // The Windows module under Wine, against what the Linux module does with the
 // same input and settings; and its update check, which goes through WinINet
 // here, ending with the instance.
+#include "support/LargestDifference.h"
 #include "vst2/ReferenceRender.h"
 #include "vst2/Vst2Fixture.h"
 #include "vst2/Vst2Module.h"
+#include "windows/MessagePump.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -17,19 +19,6 @@
 namespace
 {
 using namespace quillfern::test;
-
-template <typename A, typename B>
-double largestDifference (const std::vector<std::vector<A>>& a, const std::vector<std::vector<B>>& b)
-{
-    double largest = 0.0;
-    for (size_t c = 0; c < a.size(); ++c)
-        for (size_t i = 0; i < a[c].size(); ++i)
-        {
-            const auto difference = std::abs (static_cast<double> (a[c][i]) - static_cast<double> (b[c][i]));
-            largest = std::isfinite (difference) ? std::max (largest, difference) : INFINITY;
-        }
-    return largest;
-}
 
 TEST (WindowsModule, SoundsLikeTheLinuxModuleInBothPrecisions)
 {
@@ -74,18 +63,7 @@ TEST (WindowsModule, ClosingJoinsTheUpdateCheckPromptly)
 // Lets Windows deliver the messages the editor's window and timer need.
 void pumpMessages (Vst2Module& module, int milliseconds)
 {
-    const auto until = GetTickCount64() + static_cast<ULONGLONG> (milliseconds);
-    while (GetTickCount64() < until)
-    {
-        MSG message;
-        while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
-        {
-            TranslateMessage (&message);
-            DispatchMessageW (&message);
-        }
-        module.dispatch (effEditIdle);
-        Sleep (5);
-    }
+    quillfern::test::pumpMessages (milliseconds, [&] { module.dispatch (effEditIdle); });
 }
 
 // A host opens the editor in a window of its own, lets it run, and closes it:
