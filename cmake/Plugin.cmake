@@ -32,6 +32,7 @@ set(QUILLFERN_SOURCES
   Source/engine/SavedStateReader.cpp
   Source/update/CheckForNewVersion.cpp
   Source/update/UpdateCheck.cpp
+  Source/update/HttpStatus.cpp
   Source/update/UpdateServer.cpp
   Source/editor/QuillfernAudioProcessorEditor.cpp
   Source/editor/CustomLookAndFeel.cpp
