@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace
 {
@@ -345,6 +348,57 @@ TEST (EditorBadge, AppearsOnTheFirstTickWhileShowing)
     EXPECT_EQ (image.getPixelAt (403 + 12, 24 + 8), juce::Colour (0xffffffff));
     EXPECT_EQ (image.getPixelAt (403 + 12, 24 + 19), juce::Colour (0xffffffff));
     EXPECT_EQ (image.getPixelAt (403 + 12, 24 + 15), juce::Colour (0xffff0000));
+}
+
+// The three threads that touch what a window shows, at once: the audio thread
+// processing, the host automating from a thread of its own, and the message
+// thread polling and painting. The thread sanitizer runs this case.
+TEST (EditorThreads, PollsAndPaintsWhileAudioRunsAndTheHostAutomates)
+{
+    Editor e;
+    e.editor->addToDesktop (0);
+    e.editor->setVisible (true);
+    std::atomic<bool> stop { false };
+
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> block (2, 256);
+        juce::MidiBuffer midi;
+        while (! stop)
+        {
+            block.clear();
+            block.setSample (0, 0, 0.9f);
+            e.processor->processBlock (block, midi);
+        }
+    });
+    std::thread host ([&] {
+        for (int i = 0; ! stop; ++i)
+        {
+            const auto x = static_cast<float> (i % 1000) / 1000.0f;
+            e.processor->depthParam->setValueNotifyingHost (x);
+            e.processor->snapParam->setValueNotifyingHost (1.0f - x);
+            e.processor->enableParam->setValueNotifyingHost (i % 3 == 0 ? 0.0f : 1.0f);
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+
+    int paints = 0;
+    const auto deadline = juce::Time::getMillisecondCounter() + 1500;
+    while (juce::Time::getMillisecondCounter() < deadline)
+    {
+        runMessageLoop (20);
+        snapshot (*e.editor);
+        ++paints;
+    }
+    stop = true;
+    audio.join();
+    host.join();
+
+    // Once the host stops, the next poll shows where it stopped.
+    e.editor->timerCallback();
+    EXPECT_GT (paints, 10);
+    EXPECT_NEAR (e.depthKnob().getValue(), e.processor->depthParam->get(), 0.0005);
+    EXPECT_NEAR (e.snapKnob().getValue(), e.processor->snapParam->get(), 0.0005);
+    EXPECT_EQ (e.enableSwitch().getToggleState(), e.processor->enableParam->get());
 }
 
 // Each window detaches every look-and-feel before destroying it; under the
