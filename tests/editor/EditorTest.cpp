@@ -381,13 +381,12 @@ TEST (EditorThreads, PollsAndPaintsWhileAudioRunsAndTheHostAutomates)
         }
     });
 
-    int paints = 0;
-    const auto deadline = juce::Time::getMillisecondCounter() + 1500;
-    while (juce::Time::getMillisecondCounter() < deadline)
+    // A number of ticks and paints rather than a time: under the sanitizer
+    // one paint takes far longer.
+    for (int tick = 0; tick < 20; ++tick)
     {
-        runMessageLoop (20);
+        runMessageLoop (60); // a little over one 50 ms tick
         snapshot (*e.editor);
-        ++paints;
     }
     stop = true;
     audio.join();
@@ -395,7 +394,6 @@ TEST (EditorThreads, PollsAndPaintsWhileAudioRunsAndTheHostAutomates)
 
     // Once the host stops, the next poll shows where it stopped.
     e.editor->timerCallback();
-    EXPECT_GT (paints, 10);
     EXPECT_NEAR (e.depthKnob().getValue(), e.processor->depthParam->get(), 0.0005);
     EXPECT_NEAR (e.snapKnob().getValue(), e.processor->snapParam->get(), 0.0005);
     EXPECT_EQ (e.enableSwitch().getToggleState(), e.processor->enableParam->get());
