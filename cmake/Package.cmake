@@ -10,6 +10,15 @@ configure_file(Builds/debian/changelog.in "${_quillfern_doc_dir}/changelog" @ONL
 execute_process(COMMAND gzip -9 -n -f -k "${_quillfern_doc_dir}/changelog" COMMAND_ERROR_IS_FATAL ANY)
 install(FILES "${_quillfern_doc_dir}/copyright" "${_quillfern_doc_dir}/changelog.gz"
         DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/doc/quillfern")
+# The standalone app's manual page (it has no --help to write one from).
+if(TARGET Quillfern_Standalone)
+  configure_file(Builds/debian/Quillfern.1.in "${_quillfern_doc_dir}/Quillfern.1" @ONLY)
+  execute_process(COMMAND gzip -9 -n -f -k "${_quillfern_doc_dir}/Quillfern.1" COMMAND_ERROR_IS_FATAL ANY)
+  install(FILES "${_quillfern_doc_dir}/Quillfern.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+endif()
+# What lintian is told about the warnings that come from CPack itself.
+install(FILES Builds/debian/lintian-overrides DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides"
+        RENAME quillfern)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quillfern)

@@ -34,6 +34,7 @@ set(QUILLFERN_SOURCES
   Source/engine/SavedStateReader.cpp
   Source/update/CheckForNewVersion.cpp
   Source/update/UpdateCheck.cpp
+  Source/update/HttpStatus.cpp
   Source/update/UpdateServer.cpp
   Source/editor/QuillfernAudioProcessorEditor.cpp
   Source/editor/CustomLookAndFeel.cpp
@@ -97,4 +98,11 @@ endfunction()
 if(TARGET Quillfern_VST)
   set_target_properties(Quillfern_VST PROPERTIES PREFIX "")
   target_compile_options(Quillfern_VST PRIVATE -Wno-cpp)
+endif()
+
+# The framework's LV2 descriptions, corrected after it writes them.
+if(TARGET Quillfern_LV2)
+  add_custom_command(TARGET Quillfern_LV2 POST_BUILD
+    COMMAND "${CMAKE_COMMAND}" -DBUNDLE=$<TARGET_FILE_DIR:Quillfern_LV2> -P "${PROJECT_SOURCE_DIR}/cmake/Lv2Turtle.cmake"
+    VERBATIM)
 endif()

@@ -3,7 +3,8 @@
 #
 #   scripts/sanitize.sh address   AddressSanitizer + UndefinedBehaviorSanitizer in build-asan/:
 #                                 every test except the real-host checks (Hosts.*, label hosts)
-#   scripts/sanitize.sh thread    ThreadSanitizer in build-tsan/: the tests that run threads
+#   scripts/sanitize.sh thread    ThreadSanitizer in build-tsan/: the tests that run threads,
+#                                 and the editor's and dialogs' tests
 #
 # Only the VST 2 module is built (its test loads it); no benchmarks. Set
 # QUILLFERN_BUILD_LOCK to a file to serialise the builds with others on a
@@ -20,8 +21,10 @@ started=$SECONDS
 address_exclude_label='^hosts$'
 # Every processor starts an update-check thread; these also run the loopback
 # server, many processors at once, or parameter changes from another thread.
-thread_programs=(ProcessorTest UpdateCheckTest StressTest)
-thread_tests='^(Processor|UpdateCheck)\.|/ProcessorPaths\.|^Stress\.SixtyFour'
+# The editor's and the dialogs' tests run whole: the window's timer reads what
+# the audio thread, the host and the update check write.
+thread_programs=(ProcessorTest UpdateCheckTest StressTest EditorTest DialogTest)
+thread_tests='^(Processor|UpdateCheck)\.|/ProcessorPaths\.|^Stress\.SixtyFour|(^|/)(Editor|Dialog|KnobStrip)[A-Za-z]*\.'
 
 case $kind in
   address) build_dir=build-asan; targets=() ;;

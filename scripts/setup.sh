@@ -17,9 +17,11 @@ build_packages=(
   libebur128-dev fonts-dejavu-core
   libexpat1-dev
 )
-# Making the Debian package (dpkg-shlibdeps, file) and checking it.
+# Making the Debian package (dpkg-shlibdeps, file, the hardening flags of
+# dpkg-buildflags, the renderer's manual page) and checking it (hardening-check
+# comes with devscripts).
 package_packages=(
-  dpkg-dev file lintian
+  dpkg-dev file lintian help2man devscripts
 )
 # The tests, the benchmarks and the sanitizer builds, on top of the two above:
 # test frameworks, LV2 tools, the compilers for sanitizers and fuzzing, and the
@@ -27,7 +29,7 @@ package_packages=(
 test_packages=(
   git python3
   libgtest-dev libgmock-dev libbenchmark-dev
-  lilv-utils liblilv-dev
+  lilv-utils liblilv-dev lv2-dev sordi
   clang-14 libclang-rt-14-dev llvm-14
   ardour qtractor calf-plugins
   # The editor on a virtual display, in jalv over JACK's dummy driver, with

@@ -86,6 +86,40 @@ TEST (UpdateCheck, FollowsFiveRedirectsButNotASixth)
     EXPECT_EQ (server.requests().size(), 12u); // /r6 and five redirects; /r0 is never asked for
 }
 
+// A redirect is followed to a web address only, and never from HTTPS down to
+// plain HTTP; relative locations keep the scheme they came from.
+TEST (UpdateCheck, RedirectsNeverLeaveHttps)
+{
+    const juce::String secure = "https://updates.example/quillfern_update.php?v=1.0.1";
+    const juce::String plain = "http://127.0.0.1:9/a/b?c=/d";
+    const struct { juce::String from; const char* location; const char* target; } cases[] = {
+        { secure, "https://mirror.example/q.php?v=1.0.1", "https://mirror.example/q.php?v=1.0.1" },
+        { secure, "HTTPS://mirror.example/x", "https://mirror.example/x" },
+        { secure, "  https://mirror.example/x ", "https://mirror.example/x" },
+        { secure, "/moved/q.php?v=1.0.1", "https://updates.example/moved/q.php?v=1.0.1" },
+        { secure, "//mirror.example/x", "https://mirror.example/x" },
+        { secure, "other.php", "https://updates.example/other.php" },
+        { "https://updates.example:8443", "x", "https://updates.example:8443/x" },
+        { secure, "http://updates.example/quillfern_update.php?v=1.0.1", "" },
+        { secure, "HTTP://updates.example/", "" },
+        { secure, "http:updates.example/", "" },
+        { secure, "ftp://updates.example/", "" },
+        { secure, "file:///etc/passwd", "" },
+        { secure, "javascript:alert(1)", "" },
+        { secure, "https:///no-host", "" },
+        { secure, "https:/no-host", "" },
+        { secure, "", "" },
+        { "not an address", "/x", "" },
+        { plain, "e", "http://127.0.0.1:9/a/e" },
+        { plain, "/r0", "http://127.0.0.1:9/r0" },
+        { plain, "https://127.0.0.1:9/r0", "https://127.0.0.1:9/r0" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (quillfern::update::redirectTarget (c.from, c.location), juce::String (c.target))
+            << c.from << " -> " << c.location;
+}
+
 TEST (UpdateCheck, UnreachableServerFailsWithoutWaitingForTheTimeout)
 {
     int freePort = 0;

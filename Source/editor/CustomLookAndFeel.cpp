@@ -2,18 +2,23 @@
 
 #include "BinaryData.h"
 
+#include <cmath>
+
 namespace
 {
 // Frames of a strip are stacked top to bottom, one per 1/64 of the range; the
-// frame is as tall as the knob. Past the strip's end the last frame shows.
+// frame is as tall as the knob. A frame that would run past the strip's end
+// becomes the last whole frame, never a part of one.
 void drawStripFrame (juce::Graphics& g, const char* png, int pngSize, int width, int height, float position)
 {
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     const auto strip = juce::ImageCache::getFromMemory (png, pngSize);
 
-    const auto frameIndex = static_cast<int> (position * 64.0f);
+    // A value that is not a number reads as 0 and never reaches the integer
+    // conversion, whose result would be undefined.
+    const auto frameIndex = std::isnan (position) ? 0 : static_cast<int> (position * 64.0f);
     auto offset = frameIndex * height;
-    if (offset >= strip.getHeight())
+    if (offset > strip.getHeight() - height)
         offset = strip.getHeight() - height;
 
     g.drawImage (strip, 0, 0, width, height, 0, offset, width, height, false);

@@ -4,6 +4,8 @@
 #include "editor/RepaintFallback.h"
 #include "editor/UiLanguage.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr int editorWidth = 643;
@@ -25,10 +27,13 @@ void setUpKnob (juce::Slider& knob, const juce::String& name, juce::Component& e
     knob.setLookAndFeel (&lookAndFeel);
 }
 
-// The value below a knob, as a whole percentage with the fraction cut off.
+// The value below a knob, as a whole percentage with the fraction cut off. A
+// value that is not a number (a host may write one; the parameter replaces it
+// at once, but a poll can catch it) reads as 0, as everywhere else.
 void drawValue (juce::Graphics& g, double value, float x)
 {
-    g.drawText (juce::String (static_cast<int> (value * 100.0)) + " %", juce::Rectangle<float> (x, 310.0f, 50.0f, 10.0f),
+    const auto percent = std::isnan (value) ? 0 : static_cast<int> (value * 100.0);
+    g.drawText (juce::String (percent) + " %", juce::Rectangle<float> (x, 310.0f, 50.0f, 10.0f),
                 juce::Justification::centredRight, true);
 }
 } // namespace

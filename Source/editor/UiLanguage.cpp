@@ -15,12 +15,10 @@ namespace quillfern
 namespace
 {
 #if JUCE_WINDOWS
-constexpr const char* chineseFace = "Microsoft YaHei UI";
-constexpr const char* japaneseFace = "Meiryo UI";
+constexpr const auto& systemTypefaces = windowsTypefaces;
 #else
-// Installed with the CJK fonts on Linux; the Windows faces do not exist there.
-constexpr const char* chineseFace = "Noto Sans CJK SC";
-constexpr const char* japaneseFace = "Noto Sans CJK JP";
+// The Windows faces do not exist on Linux.
+constexpr const auto& systemTypefaces = notoTypefaces;
 #endif
 
 #if JUCE_LINUX || JUCE_BSD
@@ -101,15 +99,20 @@ juce::String preferredUiLanguage()
 #endif
 }
 
-juce::String typefaceForLanguage (const juce::String& languageTag)
+juce::String typefaceForLanguage (const juce::String& languageTag, const CjkTypefaces& faces)
 {
     if (languageTag.startsWith ("zh"))
-        return chineseFace;
+        return faces.chinese;
 
     if (languageTag.startsWith ("ja"))
-        return japaneseFace;
+        return faces.japanese;
 
     return {};
+}
+
+juce::String typefaceForLanguage (const juce::String& languageTag)
+{
+    return typefaceForLanguage (languageTag, systemTypefaces);
 }
 
 void useTypefaceForLanguage (const juce::String& languageTag)

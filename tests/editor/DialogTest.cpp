@@ -1,5 +1,6 @@
 // The About box and the new-version offer, driven through the message loop as
 // a user drives them: clicks on the product name or the badge, then buttons.
+#include "editor/Credits.h"
 #include "editor/DialogTexts.h"
 #include "editor/EditorHarness.h"
 #include "editor/QuillfernAudioProcessorEditor.h"
@@ -94,8 +95,8 @@ TEST (DialogTexts, AboutTextHasItsEightLinesInBothLanguages)
         EXPECT_EQ (lines[0], "Version:1.0.1");
         EXPECT_EQ (lines[1], "");
         EXPECT_EQ (lines[6], "");
-        EXPECT_EQ (lines[7], quillfern::dialogs::aboutTexts ("en-US").text.fromLastOccurrenceOf ("\n", false, false));
-        EXPECT_TRUE (lines[7].contains ("KORVIN-AUDIO"));
+        EXPECT_EQ (lines[7], juce::String::fromUTF8 (quillfern::credits::legalNotice)) << "the same notice in English";
+        EXPECT_TRUE (lines[7].contains ("KORVIN-AUDIO") && lines[7].contains ("2024"));
     }
 
     const auto english = juce::StringArray::fromLines (quillfern::dialogs::aboutTexts ("en-US").text);
@@ -257,8 +258,32 @@ TEST (Dialogs, ClosingTheWindowWithADialogOpenIsSafe)
 
 namespace
 {
-// Pictures of both dialogs in English and Japanese, for the documentation;
-// each must show text that stands out from its face.
+juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+
+// The whole text each dialog shows, title and message, written out from the
+// fixed words and the credited names.
+juce::String expectedText (const juce::String& language, const juce::String& kind)
+{
+    using namespace quillfern::credits;
+    const auto notice = "\n\n" + utf8 (legalNotice);
+    if (language == "english")
+        return kind == "new-version"
+                   ? juce::String ("New Quillfern is released. Do you want to get the new version ? ")
+                   : "About Quillfern. Version:1.0.1\n\nSound design : " + utf8 (designerName)
+                         + "\nUI Design :  " + utf8 (designerName) + "\nDevelopment : KORVIN-AUDIO\nDistribute : "
+                         + utf8 (firstDistributor) + " & " + utf8 (secondDistributor) + notice;
+
+    return kind == "new-version"
+               ? utf8 ("新しいバージョンのQuillfernがリリースされています. Webサイトから新しいバージョンを入手しますか？ ")
+               : utf8 ("Quillfernについて. Version:1.0.1\n\nサウンドデザイン : ") + utf8 (designerNameJapanese)
+                     + utf8 ("\nUIデザイン : ") + utf8 (designerNameJapanese) + utf8 ("\n開発 : KORVIN-AUDIO（")
+                     + utf8 (makerKatakana) + utf8 ("）\n販売 : ") + utf8 (firstDistributorJapanese) + " & "
+                     + utf8 (secondDistributorJapanese) + notice;
+}
+
+// Both dialogs in English and Japanese: the text each window holds (its title
+// and message, as it gives them to a screen reader), and its picture for the
+// documentation.
 TEST (DialogSnapshots, BothDialogsInBothLanguages)
 {
     const auto folder = juce::File (QUILLFERN_DIALOG_SNAPSHOTS_DIR);
@@ -273,15 +298,9 @@ TEST (DialogSnapshots, BothDialogsInBothLanguages)
         {
             auto* dialog = openDialog();
             ASSERT_NE (dialog, nullptr) << kind;
+            EXPECT_EQ (dialog->getDescription(), expectedText (language, kind)) << kind << " " << language;
+
             const auto image = dialog->createComponentSnapshot (dialog->getLocalBounds(), true, 1.0f);
-
-            const auto face = image.getPixelAt (image.getWidth() / 2, 3).getBrightness();
-            int ink = 0;
-            for (int y = 0; y < image.getHeight(); ++y)
-                for (int x = 0; x < image.getWidth(); ++x)
-                    ink += std::abs (image.getPixelAt (x, y).getBrightness() - face) > 0.4f ? 1 : 0;
-            EXPECT_GT (ink, 200) << kind << " " << language;
-
             const auto file = folder.getChildFile (juce::String ("dialog-") + kind + "-" + language + ".png");
             file.deleteFile();
             juce::FileOutputStream out (file);

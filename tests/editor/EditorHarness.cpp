@@ -94,6 +94,25 @@ void HostRecorder::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor
     events.push_back ({ Event::end, index, 0.0f });
 }
 
+RepaintRecorder& RepaintRecorder::attachTo (juce::Component& component)
+{
+    auto* recorder = new RepaintRecorder (component);
+    component.setCachedComponentImage (recorder);
+    return *recorder;
+}
+
+bool RepaintRecorder::invalidateAll()
+{
+    invalidated.add (owner.getLocalBounds());
+    return true;
+}
+
+bool RepaintRecorder::invalidate (const juce::Rectangle<int>& area)
+{
+    invalidated.add (area);
+    return true;
+}
+
 juce::MouseEvent mouseAt (juce::Component& target, juce::Point<float> position, juce::Point<float> downPosition,
                           int clicks, bool dragged)
 {

@@ -46,6 +46,25 @@ private:
     juce::AudioProcessor& processor;
 };
 
+// What a component asks to have repainted, recorded without a screen: the
+// areas its children and itself invalidate. Owned by the component.
+class RepaintRecorder : public juce::CachedComponentImage
+{
+public:
+    static RepaintRecorder& attachTo (juce::Component& component);
+
+    void paint (juce::Graphics& g) override { owner.paintEntireComponent (g, false); }
+    bool invalidateAll() override;
+    bool invalidate (const juce::Rectangle<int>& area) override;
+    void releaseResources() override {}
+
+    juce::RectangleList<int> invalidated;
+
+private:
+    explicit RepaintRecorder (juce::Component& component) : owner (component) {}
+    juce::Component& owner;
+};
+
 // Mouse events as the framework delivers them to a control.
 juce::MouseEvent mouseAt (juce::Component& target, juce::Point<float> position, juce::Point<float> downPosition,
                           int clicks = 1, bool dragged = false);

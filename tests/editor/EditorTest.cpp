@@ -9,6 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <thread>
+
 namespace
 {
 using namespace quillfern::test;
@@ -41,6 +47,7 @@ struct Editor
         std::make_unique<QuillfernAudioProcessorEditor> (*processor);
 
     juce::Slider& depthKnob() { return dynamic_cast<juce::Slider&> (*editor->getChildComponent (1)); }
+    juce::Slider& snapKnob() { return dynamic_cast<juce::Slider&> (*editor->getChildComponent (2)); }
     juce::Button& enableSwitch() { return dynamic_cast<juce::Button&> (*editor->getChildComponent (0)); }
     juce::Component& badge() { return *editor->getChildComponent (3); }
 };
@@ -125,17 +132,98 @@ INSTANTIATE_TEST_SUITE_P (Truncation, EditorValues,
                           [] (const ::testing::TestParamInfo<ValueCase>& caseInfo)
                           { return "Value" + std::to_string (static_cast<int> (caseInfo.param.value * 1000.0f + 0.5f)); });
 
+// A value that is not a number can sit in a knob for one tick (the parameter
+// replaces it at once); the window shows it as 0, like the engine, and draws
+// a whole frame.
+TEST (EditorValues, NotANumberReadsAsZero)
+{
+    Editor e;
+    e.editor->timerCallback();
+    e.depthKnob().setValue (std::numeric_limits<double>::quiet_NaN(), juce::dontSendNotification);
+    e.snapKnob().setValue (std::numeric_limits<double>::quiet_NaN(), juce::dontSendNotification);
+    ASSERT_TRUE (std::isnan (e.depthKnob().getValue()));
+    const auto image = snapshot (*e.editor);
+
+    const auto depthFrame = stripFrame (BinaryData::depthKnob_png, BinaryData::depthKnob_pngSize, 0);
+    const auto snapFrame = stripFrame (BinaryData::snapKnob_png, BinaryData::snapKnob_pngSize, 0);
+    EXPECT_EQ (maxDifference (image, depthKnobArea, depthFrame), 0);
+    EXPECT_EQ (maxDifference (image, snapKnobArea, snapFrame), 0);
+    EXPECT_EQ (maxDifference (image, { 120, 296, 82, 36 }, expectedReadout ("0 %", 150.0f, depthKnobArea, depthFrame)), 0);
+    EXPECT_EQ (maxDifference (image, { 417, 296, 82, 36 }, expectedReadout ("0 %", 447.0f, snapKnobArea, snapFrame)), 0);
+}
+
+// A knob of another height than the committed strips' frames: the frame
+// drawn is always a whole one, the last whole one at the strip's end.
+TEST (KnobStrip, FrameNeverRunsPastTheStripsEnd)
+{
+    const auto strip = decode (BinaryData::depthKnob_png, BinaryData::depthKnob_pngSize);
+    ASSERT_EQ (strip.getHeight(), 65 * 193);
+    const struct { int height; float position; int offset; } cases[] = {
+        { 193, 1.0f, 64 * 193 },                  // the last frame, exactly at the end
+        { 193, 0.5f, 32 * 193 },
+        { 195, 1.0f, 65 * 193 - 195 },            // 64 x 195 would run 130 rows past the end
+        { 195, 0.99f, 63 * 195 },                 // still inside
+        { 200, 1.0f, 65 * 193 - 200 },            // starts past the end
+        { 193, std::numeric_limits<float>::quiet_NaN(), 0 },
+    };
+
+    const auto backdrop = juce::Colour (0xffff00ff);
+    juce::Slider slider;
+    CustomLookAndFeel_DepthSlider lookAndFeel;
+    for (const auto& c : cases)
+    {
+        juce::Image drawn (juce::Image::ARGB, 193, c.height, true);
+        {
+            juce::Graphics g (drawn);
+            g.fillAll (backdrop);
+            lookAndFeel.drawRotarySlider (g, 0, 0, 193, c.height, c.position, 0.0f, 0.0f, slider);
+        }
+        juce::Image expected (juce::Image::ARGB, 193, c.height, true);
+        {
+            juce::Graphics g (expected);
+            g.fillAll (backdrop);
+            g.drawImageAt (strip.getClippedImage ({ 0, c.offset, 193, c.height }), 0, 0);
+        }
+        EXPECT_EQ (maxDifference (drawn, { 0, 0, 193, c.height }, expected), 0) << c.height << " at " << c.position;
+    }
+}
+
+// Counts the change callbacks a control sends to its listeners.
+struct CallbackCounter : juce::Slider::Listener, juce::Button::Listener
+{
+    int count = 0;
+    void sliderValueChanged (juce::Slider*) override { ++count; }
+    void buttonClicked (juce::Button*) override { ++count; }
+};
+
+// The poll sets the controls without notifying anyone: a notifying write would
+// reach the editor's own listeners, and through them the host.
 TEST (EditorPoll, AutomationShowsWithinOneTickAndIsNeverSentBack)
 {
     Editor e;
     runMessageLoop (120);
     HostRecorder host (*e.processor);
+    CallbackCounter depthCallbacks, snapCallbacks, enableCallbacks;
+    e.depthKnob().addListener (&depthCallbacks);
+    e.snapKnob().addListener (&snapCallbacks);
+    e.enableSwitch().addListener (&enableCallbacks);
 
     e.processor->depthParam->setValueNotifyingHost (0.8f);
+    e.processor->snapParam->setValueNotifyingHost (0.25f);
+    e.processor->enableParam->setValueNotifyingHost (0.0f);
     const auto changesFromAutomation = host.events.size();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return e.depthKnob().getValue() == 0.8; }));
+    EXPECT_TRUE (runMessageLoopUntil ([&] {
+        return e.depthKnob().getValue() == 0.8 && e.snapKnob().getValue() == 0.25 && ! e.enableSwitch().getToggleState();
+    }));
     runMessageLoop (60);
+
     EXPECT_EQ (host.events.size(), changesFromAutomation);
+    EXPECT_EQ (depthCallbacks.count, 0);
+    EXPECT_EQ (snapCallbacks.count, 0);
+    EXPECT_EQ (enableCallbacks.count, 0);
+    e.depthKnob().removeListener (&depthCallbacks);
+    e.snapKnob().removeListener (&snapCallbacks);
+    e.enableSwitch().removeListener (&enableCallbacks);
 }
 
 TEST (EditorGestures, DraggingAKnobSendsOneGestureAroundGridValues)
@@ -200,7 +288,25 @@ TEST (EditorGestures, ClickingEnableSendsBeginOneChangeEnd)
     EXPECT_EQ (host.events[2].kind, HostRecorder::Event::end);
     EXPECT_FALSE (e.processor->enableParam->get());
 
-    // The same repaint that shows the switch off leaves the lamp out.
+}
+
+// The click itself asks for the lamp's area to be repainted, and that paint
+// leaves the lamp out: the user does not wait for the next tick.
+TEST (EditorGestures, ClickingEnableRepaintsTheLampWithoutATick)
+{
+    Editor e;
+    e.editor->timerCallback();
+    e.editor->stopTimer();
+    e.editor->setVisible (true);
+    auto& repaints = RepaintRecorder::attachTo (*e.editor);
+    runMessageLoop (30); // what showing the window asked for is not the click's
+    repaints.invalidated.clear();
+
+    e.enableSwitch().triggerClick();
+    runMessageLoop (30);
+    ASSERT_FALSE (e.processor->enableParam->get());
+
+    EXPECT_TRUE (repaints.invalidated.containsRectangle (litButtonArea));
     const auto unlit = decode (BinaryData::background_png, BinaryData::background_pngSize).getClippedImage (litButtonArea);
     EXPECT_EQ (maxDifference (snapshot (*e.editor), litButtonArea, unlit), 0);
 }
@@ -242,6 +348,55 @@ TEST (EditorBadge, AppearsOnTheFirstTickWhileShowing)
     EXPECT_EQ (image.getPixelAt (403 + 12, 24 + 8), juce::Colour (0xffffffff));
     EXPECT_EQ (image.getPixelAt (403 + 12, 24 + 19), juce::Colour (0xffffffff));
     EXPECT_EQ (image.getPixelAt (403 + 12, 24 + 15), juce::Colour (0xffff0000));
+}
+
+// The three threads that touch what a window shows, at once: the audio thread
+// processing, the host automating from a thread of its own, and the message
+// thread polling and painting. The thread sanitizer runs this case.
+TEST (EditorThreads, PollsAndPaintsWhileAudioRunsAndTheHostAutomates)
+{
+    Editor e;
+    e.editor->addToDesktop (0);
+    e.editor->setVisible (true);
+    std::atomic<bool> stop { false };
+
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> block (2, 256);
+        juce::MidiBuffer midi;
+        while (! stop)
+        {
+            block.clear();
+            block.setSample (0, 0, 0.9f);
+            e.processor->processBlock (block, midi);
+        }
+    });
+    std::thread host ([&] {
+        for (int i = 0; ! stop; ++i)
+        {
+            const auto x = static_cast<float> (i % 1000) / 1000.0f;
+            e.processor->depthParam->setValueNotifyingHost (x);
+            e.processor->snapParam->setValueNotifyingHost (1.0f - x);
+            e.processor->enableParam->setValueNotifyingHost (i % 3 == 0 ? 0.0f : 1.0f);
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+
+    // A number of ticks and paints rather than a time: under the sanitizer
+    // one paint takes far longer.
+    for (int tick = 0; tick < 20; ++tick)
+    {
+        runMessageLoop (60); // a little over one 50 ms tick
+        snapshot (*e.editor);
+    }
+    stop = true;
+    audio.join();
+    host.join();
+
+    // Once the host stops, the next poll shows where it stopped.
+    e.editor->timerCallback();
+    EXPECT_NEAR (e.depthKnob().getValue(), e.processor->depthParam->get(), 0.0005);
+    EXPECT_NEAR (e.snapKnob().getValue(), e.processor->snapParam->get(), 0.0005);
+    EXPECT_EQ (e.enableSwitch().getToggleState(), e.processor->enableParam->get());
 }
 
 // Each window detaches every look-and-feel before destroying it; under the

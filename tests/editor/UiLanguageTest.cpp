@@ -10,15 +10,35 @@
 namespace
 {
 
+// Both systems' faces, so that the Windows names are checked on every build.
 TEST (UiLanguage, TypefaceIsChosenByCaseSensitivePrefixChineseFirst)
 {
-    const std::vector<std::pair<juce::String, juce::String>> cases {
-        { "ja-JP", "Noto Sans CJK JP" }, { "zh-CN", "Noto Sans CJK SC" }, { "zh-TW", "Noto Sans CJK SC" },
-        { "en-US", "" },                 { "de-DE", "" },                 { "JA-JP", "" },
-        { "zh-ja", "Noto Sans CJK SC" }, { "", "" },
+    struct Case
+    {
+        const char* tag;
+        const char* windows;
+        const char* noto;
     };
-    for (const auto& [tag, face] : cases)
-        EXPECT_EQ (quillfern::typefaceForLanguage (tag), face) << tag;
+    const std::vector<Case> cases {
+        { "ja-JP", "Meiryo UI", "Noto Sans CJK JP" },
+        { "zh-CN", "Microsoft YaHei UI", "Noto Sans CJK SC" },
+        { "zh-TW", "Microsoft YaHei UI", "Noto Sans CJK SC" },
+        { "zh-ja", "Microsoft YaHei UI", "Noto Sans CJK SC" },
+        { "en-US", "", "" },
+        { "de-DE", "", "" },
+        { "JA-JP", "", "" },
+        { "", "", "" },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (quillfern::typefaceForLanguage (c.tag, quillfern::windowsTypefaces), juce::String (c.windows)) << c.tag;
+        EXPECT_EQ (quillfern::typefaceForLanguage (c.tag, quillfern::notoTypefaces), juce::String (c.noto)) << c.tag;
+#if JUCE_WINDOWS
+        EXPECT_EQ (quillfern::typefaceForLanguage (c.tag), juce::String (c.windows)) << c.tag;
+#else
+        EXPECT_EQ (quillfern::typefaceForLanguage (c.tag), juce::String (c.noto)) << c.tag;
+#endif
+    }
 }
 
 TEST (UiLanguage, LocaleSettingsGiveATagInGettextOrder)

@@ -45,8 +45,9 @@ mkdir "$work/run"
 [ -s "$work/run/quillfern-demo-processed.wav" ] || fail "installed renderer wrote no demo"
 echo "installed renderer: demo rendered"
 
-# One user: where hosts look without settings; the documentation stays out.
-per_user=$(grep -v '^share/doc/' <<<"$expected" | sed -E 's|^lib/vst/|.vst/|; s|^lib/vst3/|.vst3/|; s|^lib/lv2/|.lv2/|; s|^bin/|.local/bin/|')
+# One user: where hosts look without settings; the documentation and the
+# manual page stay out.
+per_user=$(grep -v '^share/' <<<"$expected" | sed -E 's|^lib/vst/|.vst/|; s|^lib/vst3/|.vst3/|; s|^lib/lv2/|.lv2/|; s|^bin/|.local/bin/|')
 mkdir "$work/home"
 HOME="$work/home" "$source/scripts/install-for-user.sh" "$build" >/dev/null
 expect_files "$work/home" "$per_user" "per-user"

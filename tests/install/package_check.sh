@@ -1,7 +1,9 @@
 #!/bin/bash
 # Makes the Debian package of a build with CPack, checks it with dpkg-deb and
-# lintian, unpacks it into a temporary root and loads the unpacked plug-ins
-# there: lv2info finds the LV2 bundle, our VST 2 host runs its tests against
+# lintian, unpacks it into a temporary root, checks its binaries with
+# hardening-check and loads the unpacked plug-ins
+# there: lv2info finds the LV2 bundle and lv2_validate accepts its
+# descriptions, our VST 2 host runs its tests against
 # the VST 2 module, Ardour's scanners read the VST 2 and VST3 modules.
 #
 # usage: package_check.sh BUILD_DIR FILE_LIST VERSION MAINTAINER VST2_TEST LV2_URI NAME MAKER VST2_ID VST3_UID
@@ -57,23 +59,38 @@ awk '$2 != "root/root" {print; bad=1} END {exit bad}' <<<"$contents" || fail "fi
 awk '$1 !~ /^(drwxr-xr-x|-rwxr-xr-x|-rw-r--r--)$/ {print; bad=1} END {exit bad}' <<<"$contents" || fail "unusual file modes"
 echo "contents: $(wc -l <"$list") files under /usr, root-owned"
 
-# lintian: no errors (warnings and notes are shown).
+# lintian: no errors and no warnings (notes are shown).
 lintian_log=$work/lintian.txt
 status=0
-lintian --fail-on error --display-info "$deb" >"$lintian_log" 2>&1 || status=$?
+lintian --fail-on error,warning --display-info "$deb" >"$lintian_log" 2>&1 || status=$?
 cat "$lintian_log"
 echo "lintian: $(grep -c '^E:' "$lintian_log" || true) errors, $(grep -c '^W:' "$lintian_log" || true) warnings, $(grep -c '^[IN]:' "$lintian_log" || true) notes"
-[ $status -eq 0 ] || fail "lintian reports errors (exit $status)"
+[ $status -eq 0 ] || fail "lintian reports errors or warnings (exit $status)"
 
 # The unpacked plug-ins, loaded where they lie.
 root=$work/root
 dpkg-deb -x "$deb" "$root"
+
+# Every binary built with Debian's hardening flags. The mark of control-flow
+# protection needs every object linked to carry it; Debian 12's C library
+# start-up files do not, so there no program has it (not even /usr/bin/ls)
+# and the check is left to systems whose start-up files do.
+hardening=(hardening-check)
+readelf -n "$(gcc -print-file-name=crti.o)" | grep -q 'x86 feature: IBT' || hardening+=(--nocfprotection)
+for binary in "lib/vst/$name.so" "lib/vst3/$name.vst3/Contents/x86_64-linux/$name.so" "lib/lv2/$name.lv2/libQuillfern.so" \
+              "bin/$name" bin/quillfern-render; do
+  "${hardening[@]}" "$root/usr/$binary" >"$work/hardening.log" 2>&1 || { cat "$work/hardening.log"; fail "hardening-check: $binary"; }
+done
+echo "${hardening[*]}: the three plug-in modules, the standalone app and the renderer pass"
 
 report=$(LV2_PATH=$root/usr/lib/lv2 lv2info "$lv2_uri" || true)
 expect_line "^\s*Name:\s+$name$" "$report" "lv2info: name"
 expect_line "^\s*Author:\s+$maker$" "$report" "lv2info: maker"
 expect_line "^\s*Bundle:\s+file://$root/usr/lib/lv2/$name.lv2/$" "$report" "lv2info: bundle found by URI"
 echo "lv2info: $lv2_uri found in $root/usr/lib/lv2"
+lv2_validate "$root/usr/lib/lv2/$name.lv2"/*.ttl >"$work/lv2_validate.log" 2>&1 \
+  || { grep -v '^Skipping' "$work/lv2_validate.log"; fail "lv2_validate finds errors in the packaged bundle"; }
+echo "lv2_validate: $(tail -n 1 "$work/lv2_validate.log")"
 
 QUILLFERN_VST2_MODULE=$root/usr/lib/vst/$name.so offline "$vst2_test" --gtest_brief=1 >"$work/vst2.log" 2>&1 \
   || { tail -n 30 "$work/vst2.log"; fail "the VST 2 module's tests fail on the packaged module"; }

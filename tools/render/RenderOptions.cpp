@@ -158,8 +158,8 @@ ParsedOptions parseRenderOptions (const juce::StringArray& arguments)
 juce::String usageText (const RenderSettings& defaults)
 {
     return "Usage: quillfern-render [options] INPUT OUTPUT\n"
-           "       quillfern-render [options] --output-dir DIR INPUT...\n"
-           "       quillfern-render [options]\n"
+           "  or:  quillfern-render [options] --output-dir DIR INPUT...\n"
+           "  or:  quillfern-render [options]\n"
            "\n"
            "Runs INPUT (a mono or stereo WAV, AIFF or FLAC file) through the effect and\n"
            "writes OUTPUT as a 32-bit float WAV at the same sample rate, then prints what\n"
