@@ -24,13 +24,13 @@ void drawStripFrame (juce::Graphics& g, const PictureResource& picture, int widt
 void CustomLookAndFeel_DepthSlider::drawRotarySlider (juce::Graphics& g, int, int, int width, int height,
                                                       float sliderPosProportional, float, float, juce::Slider&)
 {
-    drawStripFrame (g, quillfern::pictures::depthStrip, width, height, sliderPosProportional);
+    drawStripFrame (g, quillfern::pictures::depthStrip(), width, height, sliderPosProportional);
 }
 
 void CustomLookAndFeel_SnapSlider::drawRotarySlider (juce::Graphics& g, int, int, int width, int height,
                                                      float sliderPosProportional, float, float, juce::Slider&)
 {
-    drawStripFrame (g, quillfern::pictures::snapStrip, width, height, sliderPosProportional);
+    drawStripFrame (g, quillfern::pictures::snapStrip(), width, height, sliderPosProportional);
 }
 
 void CustomLookAndFeel_BypassBtn::drawTickBox (juce::Graphics&, juce::Component&, float, float, float, float, bool,

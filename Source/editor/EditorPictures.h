@@ -6,12 +6,27 @@
 // The editor's pictures, each at both densities.
 namespace quillfern::pictures
 {
-inline const PictureResource background { BinaryData::background_png, BinaryData::background_pngSize,
-                                          BinaryData::background2x_png, BinaryData::background2x_pngSize };
-inline const PictureResource litButton { BinaryData::bypassBtnOn_png, BinaryData::bypassBtnOn_pngSize,
-                                         BinaryData::bypassBtnOn2x_png, BinaryData::bypassBtnOn2x_pngSize };
-inline const PictureResource depthStrip { BinaryData::depthKnob_png, BinaryData::depthKnob_pngSize,
-                                          BinaryData::depthKnob2x_png, BinaryData::depthKnob2x_pngSize };
-inline const PictureResource snapStrip { BinaryData::snapKnob_png, BinaryData::snapKnob_pngSize,
-                                         BinaryData::snapKnob2x_png, BinaryData::snapKnob2x_pngSize };
+inline PictureResource background()
+{
+    return { BinaryData::background_png, BinaryData::background_pngSize, BinaryData::background2x_png,
+             BinaryData::background2x_pngSize };
+}
+
+inline PictureResource litButton()
+{
+    return { BinaryData::bypassBtnOn_png, BinaryData::bypassBtnOn_pngSize, BinaryData::bypassBtnOn2x_png,
+             BinaryData::bypassBtnOn2x_pngSize };
+}
+
+inline PictureResource depthStrip()
+{
+    return { BinaryData::depthKnob_png, BinaryData::depthKnob_pngSize, BinaryData::depthKnob2x_png,
+             BinaryData::depthKnob2x_pngSize };
+}
+
+inline PictureResource snapStrip()
+{
+    return { BinaryData::snapKnob_png, BinaryData::snapKnob_pngSize, BinaryData::snapKnob2x_png,
+             BinaryData::snapKnob2x_pngSize };
+}
 } // namespace quillfern::pictures

@@ -122,10 +122,10 @@ void QuillfernAudioProcessorEditor::paint (juce::Graphics& g)
     g.fillAll (juce::Colour (0xff555555));
     g.setOpacity (1.0f);
 
-    PictureAtScale (g, quillfern::pictures::background).drawAt (g, 0, 0);
+    PictureAtScale (g, quillfern::pictures::background()).drawAt (g, 0, 0);
 
     if (enableButton->getToggleState())
-        PictureAtScale (g, quillfern::pictures::litButton).drawAt (g, 50, 28);
+        PictureAtScale (g, quillfern::pictures::litButton()).drawAt (g, 50, 28);
 
     const auto font = g.getCurrentFont();
     g.setFont (font.withHeight (20.0f));

@@ -48,7 +48,8 @@ const juce::Image& snapStrip2x()
 // A readout as the window at scale 2 must show it: the text drawn by the
 // framework at the device's resolution on the 2x plate, the knob's frame over
 // its top rows.
-juce::Image expectedReadoutAt2x (const juce::String& text, float x, juce::Rectangle<int> knobArea, const juce::Image& knob)
+juce::Image expectedReadoutAt2x (const juce::String& text, float x, juce::Rectangle<int> knobArea,
+                                 const juce::Image& knob)
 {
     auto image = decode (BinaryData::background2x_png, BinaryData::background2x_pngSize);
     juce::Graphics g (image);
@@ -56,7 +57,7 @@ juce::Image expectedReadoutAt2x (const juce::String& text, float x, juce::Rectan
     g.setFont (g.getCurrentFont().withHeight (20.0f));
     g.setColour (juce::Colours::black);
     g.drawText (text, juce::Rectangle<float> (x, 310.0f, 50.0f, 10.0f), juce::Justification::centredRight, true);
-    g.drawImageTransformed (knob, juce::AffineTransform::scale (0.5f).translated (juce::Point<int> (knobArea.getPosition()).toFloat()));
+    g.drawImageTransformed (knob, juce::AffineTransform::scale (0.5f).translated (knobArea.getPosition().toFloat()));
     return image.getClippedImage (juce::Rectangle<int> (static_cast<int> (x) - 30, 296, 82, 36) * 2);
 }
 
@@ -112,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P (Values, EditorAtScale2,
 
 int channelDistance (juce::Colour a, juce::Colour b)
 {
-    return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
+    return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen())
+           + std::abs (a.getBlue() - b.getBlue());
 }
 
 // How far `shown` lies from each of two candidate pictures of its size, only
@@ -155,7 +157,10 @@ juce::Image areaResampled (const juce::Image& picture, double ratio, juce::Point
         {
             const double from = (offset + i) / ratio, to = (offset + i + 1) / ratio;
             for (int k = static_cast<int> (std::floor (from)); k < static_cast<int> (std::ceil (to)); ++k)
-                result[static_cast<size_t> (i)].emplace_back (k, (std::min (to, k + 1.0) - std::max (from, static_cast<double> (k))) * ratio);
+            {
+                const double overlap = std::min (to, k + 1.0) - std::max (from, static_cast<double> (k));
+                result[static_cast<size_t> (i)].emplace_back (k, overlap * ratio);
+            }
         }
         return result;
     };
@@ -176,7 +181,8 @@ juce::Image areaResampled (const juce::Image& picture, double ratio, juce::Point
                     g += wx * wy * c.getGreen();
                     b += wx * wy * c.getBlue();
                 }
-            const auto level = [] (double v) { return static_cast<juce::uint8> (juce::jlimit (0.0, 255.0, std::round (v))); };
+            const auto level = [] (double v)
+            { return static_cast<juce::uint8> (juce::jlimit (0.0, 255.0, std::round (v))); };
             dst.setPixelColour (x, y, juce::Colour (level (r), level (g), level (b)));
         }
     return out;

@@ -50,7 +50,8 @@ namespace
         std::vector<juce::Image> strips;
         for (const auto& density : densities)
             strips.emplace_back (juce::Image::ARGB, knob.getWidth() * density.first,
-                                 knob.getHeight() * layout::knobFrames * density.first, false, juce::SoftwareImageType());
+                                 knob.getHeight() * layout::knobFrames * density.first, false,
+                                 juce::SoftwareImageType());
 
         for (int step = 0; step < layout::knobFrames; ++step)
         {
