@@ -20,6 +20,8 @@ juce_add_plugin(Quillfern
   IS_MIDI_EFFECT FALSE
   EDITOR_WANTS_KEYBOARD_FOCUS FALSE
   VST2_CATEGORY kPlugCategEffect
+  # Hosts sort their effect browsers by this.
+  VST3_CATEGORIES Fx Dynamics
   AAX_CATEGORY AAX_ePlugInCategory_Dynamics
   COPY_PLUGIN_AFTER_BUILD FALSE)
 
@@ -40,6 +42,7 @@ set(QUILLFERN_SOURCES
   Source/editor/DialogTexts.cpp
   Source/editor/UiLanguage.cpp
   Source/editor/WebBrowser.cpp
+  Source/editor/RepaintFallback.cpp
   Source/aax/AaxDescription.cpp)
 target_sources(Quillfern PRIVATE ${QUILLFERN_SOURCES})
 quillfern_warnings_on_sources(${QUILLFERN_SOURCES})

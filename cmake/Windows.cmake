@@ -6,16 +6,20 @@
 file(COPY /usr/include/pluginterfaces/fst DESTINATION "${CMAKE_BINARY_DIR}/fst/pluginterfaces")
 target_include_directories(Quillfern PUBLIC "${CMAKE_BINARY_DIR}/fst")
 
+# The version resource and the application manifest, from the identity.
+set(QUILLFERN_MANIFEST_FILE "${PROJECT_SOURCE_DIR}/Builds/windows/Quillfern.manifest")
+configure_file("${PROJECT_SOURCE_DIR}/Builds/windows/Quillfern.rc.in" "${CMAKE_BINARY_DIR}/Quillfern.rc" @ONLY)
+set_property(SOURCE "${CMAKE_BINARY_DIR}/Quillfern.rc" APPEND PROPERTY OBJECT_DEPENDS "${QUILLFERN_MANIFEST_FILE}")
+
+# Both modules carry the same resources and ship stripped. The VST 2 module is
+# "Quillfern.dll" (hosts look for that, not "libQuillfern.dll"); the VST3 one
+# is "Quillfern.vst3" inside its bundle, as the framework lays it out.
+foreach(module Quillfern_VST Quillfern_VST3)
+  if(TARGET ${module})
+    target_sources(${module} PRIVATE "${CMAKE_BINARY_DIR}/Quillfern.rc")
+    target_link_options(${module} PRIVATE $<$<CONFIG:Release>:-s>)
+  endif()
+endforeach()
 if(TARGET Quillfern_VST)
-  # Hosts look for "Quillfern.dll", not "libQuillfern.dll".
   set_target_properties(Quillfern_VST PROPERTIES PREFIX "")
-
-  # The version resource and the application manifest, from the identity.
-  set(QUILLFERN_MANIFEST_FILE "${PROJECT_SOURCE_DIR}/Builds/windows/Quillfern.manifest")
-  configure_file("${PROJECT_SOURCE_DIR}/Builds/windows/Quillfern.rc.in" "${CMAKE_BINARY_DIR}/Quillfern.rc" @ONLY)
-  target_sources(Quillfern_VST PRIVATE "${CMAKE_BINARY_DIR}/Quillfern.rc")
-  set_property(SOURCE "${CMAKE_BINARY_DIR}/Quillfern.rc" APPEND PROPERTY OBJECT_DEPENDS "${QUILLFERN_MANIFEST_FILE}")
-
-  # Release modules ship stripped.
-  target_link_options(Quillfern_VST PRIVATE $<$<CONFIG:Release>:-s>)
 endif()

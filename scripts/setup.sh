@@ -38,6 +38,8 @@ test_packages=(
 windows_packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   mingw-w64-x86-64-dev libz-mingw-w64-dev ninja-build dpkg-dev wine wine64
+  # The editors under Wine are drawn on a virtual display.
+  xvfb xauth
 )
 
 packages=("${build_packages[@]}")

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The Windows x64 VST 2 module, "Quillfern.dll": installs the mingw-w64 cross
-# toolchain and Wine from Debian, builds the static libraries it links,
-# cross-builds it (Release, stripped, static) in build-windows/, and runs the
-# Windows checks: the module file, and the module and the engine under Wine,
-# against the Linux module's render (made in build-tests/ when missing).
+# The Windows x64 modules, VST 2 "Quillfern.dll" and the VST3 bundle
+# "Quillfern.vst3": installs the mingw-w64 cross toolchain and Wine from
+# Debian, builds the static libraries they link, cross-builds them (Release,
+# stripped, static) in build-windows/, and runs the Windows checks: the module
+# files, and the modules, their editors and the engine under Wine, against the
+# Linux module's render (made in build-tests/ when missing).
 #
 # Extra arguments go to the Windows build's CMake. The tested build points the
 # update check at a port on this machine where nothing listens; a release
@@ -34,7 +35,7 @@ cross_build() {
   cmake -S . -B "$windows_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$(pwd)/cmake/MingwToolchain.cmake" \
     -DJUCE_DIR=/usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5 \
-    -DQUILLFERN_FORMATS=VST -DQUILLFERN_BUILD_TOOLS=OFF \
+    "-DQUILLFERN_FORMATS=VST;VST3" -DQUILLFERN_BUILD_TOOLS=OFF \
     -DQUILLFERN_WINDOWS_DEPS="$(pwd)/build-windows-deps/prefix" \
     -DQUILLFERN_EXPAT_INCLUDE_DIR="$(pwd)/build-windows-deps/prefix/include" \
     -DQUILLFERN_EXPAT_LIBRARY="$(pwd)/build-windows-deps/prefix/lib/libexpat.a" \
@@ -54,5 +55,7 @@ step "toolchain and Wine" scripts/setup.sh windows
 step "static libraries" scripts/windows-deps.sh
 step "Linux reference render" linux_reference
 step "cross build" cross_build "$@"
-echo "== windows: module: $windows_dir/Quillfern_artefacts/Release/VST/Quillfern.dll"
+echo "== windows: VST 2 module: $windows_dir/Quillfern_artefacts/Release/VST/Quillfern.dll"
+echo "== windows: VST3 module: $windows_dir/Quillfern_artefacts/Release/VST3/Quillfern.vst3"
+step "Wine prefix" env WINEPREFIX="$(pwd)/$windows_dir/wine-prefix" tests/windows/wine-prefix.sh
 step "checks under Wine" checks

@@ -2,6 +2,7 @@
 
 #include "BinaryData.h"
 #include "editor/EditorPictures.h"
+#include "editor/RepaintFallback.h"
 #include "editor/UiLanguage.h"
 
 namespace
@@ -154,6 +155,7 @@ void QuillfernAudioProcessorEditor::timerCallback()
     {
         notificationButton.setVisible (audioProcessor.newVersionAvailable.load());
         repaint();
+        quillfern::performPendingRepaints (*this);
     }
 }
 

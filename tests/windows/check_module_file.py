@@ -3,7 +3,8 @@
 resource and application manifest field by field, its only export, and that
 it needs no DLL beyond those every Windows system has.
 
-usage: check_module_file.py Quillfern.dll VERSION
+usage: check_module_file.py MODULE VERSION NAME EXPORT...
+  e.g. check_module_file.py Quillfern.dll 1.0.1 Quillfern.dll VSTPluginMain
 """
 import codecs
 import os
@@ -37,13 +38,13 @@ def run(*args):
     return subprocess.run(args, check=True, capture_output=True, text=True, errors="replace").stdout
 
 
-def main(dll, version):
+def main(dll, version, name, wanted_exports):
     major, minor, patch = (int(part) for part in version.split("."))
     resources = run(TOOL + "windres", "--input-format=coff", "-i", dll, "-O", "rc")
     check_version_resource(resources, version)
     check_fixed_version(compiled_resources(dll), (major, minor, patch, 0))
     check_manifest(resources)
-    check_exports_and_imports(run(TOOL + "objdump", "-p", dll))
+    check_exports_and_imports(run(TOOL + "objdump", "-p", dll), name, wanted_exports)
 
     for failure in failures:
         print("FAIL", failure)
@@ -127,16 +128,18 @@ def decode_raw_resource(body):
     return "".join(codecs.decode(line.replace('""', '"'), "unicode_escape") for line in strings)
 
 
-def check_exports_and_imports(dump):
+def check_exports_and_imports(dump, name, wanted_exports):
     exports = re.search(r"\[Ordinal/Name Pointer\] Table\n(.*?)\n\n", dump, re.S)
     names = re.findall(r"\]\s+(\S+)\s*$", exports.group(1), re.M) if exports else []
-    expect("exports", names, ["VSTPluginMain"])
+    expect("exports", sorted(names), sorted(wanted_exports))
     dll_name = re.search(r"^Name\s+\S+\s+(\S+)$", dump, re.M)
-    expect("module name", dll_name.group(1) if dll_name else None, "Quillfern.dll")
+    expect("module name", dll_name.group(1) if dll_name else None, name)
     imports = sorted({name.lower() for name in re.findall(r"^\s*DLL Name: (\S+)$", dump, re.M)})
     expect("imports outside the Windows system DLLs", [d for d in imports if d not in SYSTEM_DLLS], [])
     expect("imports some", bool(imports), True)
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1], sys.argv[2]))
+    if len(sys.argv) < 5:
+        sys.exit(__doc__)
+    sys.exit(main(sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]))

@@ -1,0 +1,357 @@
+// The editors of both Windows modules in a host's window under Wine, looked at
+// on the screen pixel by pixel: what they show at the default settings, after
+// the host sets values and after a click on Enable. Each change must show
+// within a tick of the editor's 50 ms poll.
+#include "vst2/Vst2Module.h"
+#include "vst3/Vst3Plugin.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+namespace
+{
+using namespace quillfern::test;
+
+constexpr int editorWidth = 643, editorHeight = 403, knobSize = 193;
+const juce::Rectangle<int> depthKnob { 76, 114, knobSize, knobSize }, snapKnob { 373, 114, knobSize, knobSize };
+const juce::Rectangle<int> lamp { 50, 28, 47, 47 };
+// Around the value texts below the knobs, with room for the glyphs' overhang.
+const juce::Rectangle<int> depthReadout { 140, 298, 64, 26 }, snapReadout { 437, 298, 64, 26 };
+constexpr int tickMs = 50;
+
+juce::Image picture (const char* name)
+{
+    return juce::ImageFileFormat::loadFrom (juce::File (QUILLFERN_RESOURCES_DIR).getChildFile (name))
+        .convertedToFormat (juce::Image::RGB);
+}
+
+// Mean difference per channel (0 to 255) between two pictures of one size.
+double meanDifference (const juce::Image& a, const juce::Image& b)
+{
+    double sum = 0.0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            sum += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen())
+                   + std::abs (p.getBlue() - q.getBlue());
+        }
+    return sum / (3.0 * a.getWidth() * a.getHeight());
+}
+
+// The frame of a 65-frame strip that `shown` is closest to.
+int closestFrame (const juce::Image& strip, const juce::Image& shown)
+{
+    int best = -1;
+    double bestDifference = 1e9;
+    for (int frame = 0; frame * knobSize < strip.getHeight(); ++frame)
+    {
+        const auto d = meanDifference (strip.getClippedImage ({ 0, frame * knobSize, knobSize, knobSize }), shown);
+        if (d < bestDifference)
+            bestDifference = d, best = frame;
+    }
+    return best;
+}
+
+// How much dark ink covers each pixel of a readout, against the bare panel.
+std::vector<double> inkCoverage (const juce::Image& shown, const juce::Image& panel)
+{
+    std::vector<double> coverage;
+    for (int y = 0; y < shown.getHeight(); ++y)
+        for (int x = 0; x < shown.getWidth(); ++x)
+            coverage.push_back (1.0 - shown.getPixelAt (x, y).getBrightness()
+                                          / std::max (0.01f, panel.getPixelAt (x, y).getBrightness()));
+    return coverage;
+}
+
+double meanDifference (const std::vector<double>& a, const std::vector<double>& b)
+{
+    double sum = 0.0;
+    for (size_t i = 0; i < a.size(); ++i)
+        sum += std::abs (a[i] - b[i]);
+    return sum / static_cast<double> (a.size());
+}
+
+double meanInk (const std::vector<double>& coverage) { return meanDifference (coverage, std::vector<double> (coverage.size())); }
+
+// Lets Windows deliver messages, as a host's message loop does.
+void pumpMessages (int milliseconds, void (*idle) (void*) = nullptr, void* context = nullptr)
+{
+    const auto until = GetTickCount64() + static_cast<ULONGLONG> (milliseconds);
+    while (GetTickCount64() < until)
+    {
+        MSG message;
+        while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
+        {
+            TranslateMessage (&message);
+            DispatchMessageW (&message);
+        }
+        if (idle != nullptr)
+            idle (context);
+        Sleep (5);
+    }
+}
+
+// A host's window.
+class HostWindow
+{
+public:
+    HostWindow()
+        : window (CreateWindowExW (0, L"STATIC", L"host", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr,
+                                   GetModuleHandleW (nullptr), nullptr))
+    {
+    }
+    ~HostWindow() { DestroyWindow (window); }
+    HWND handle() const { return window; }
+
+private:
+    HWND window;
+};
+
+// The editor's window: the innermost window of the editor's size.
+HWND findEditorWindow (HWND host)
+{
+    struct Search { HWND found = nullptr; } search;
+    EnumChildWindows (host, [] (HWND child, LPARAM data) -> BOOL {
+        RECT r {};
+        GetClientRect (child, &r);
+        if (r.right - r.left == editorWidth && r.bottom - r.top == editorHeight)
+            reinterpret_cast<Search*> (data)->found = child;
+        return TRUE;
+    }, reinterpret_cast<LPARAM> (&search));
+    return search.found;
+}
+
+// What the screen shows of the editor's window.
+juce::Image captureScreen (HWND editor)
+{
+    POINT origin {};
+    ClientToScreen (editor, &origin);
+    HDC screen = GetDC (nullptr);
+    HDC memory = CreateCompatibleDC (screen);
+    BITMAPINFO info {};
+    info.bmiHeader = { sizeof (BITMAPINFOHEADER), editorWidth, -editorHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0 };
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection (screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    auto* previous = SelectObject (memory, bitmap);
+    BitBlt (memory, 0, 0, editorWidth, editorHeight, screen, origin.x, origin.y, SRCCOPY);
+    GdiFlush();
+
+    juce::Image image (juce::Image::RGB, editorWidth, editorHeight, false);
+    const auto* pixels = static_cast<const uint8_t*> (bits);
+    for (int y = 0; y < editorHeight; ++y)
+        for (int x = 0; x < editorWidth; ++x)
+        {
+            const auto* p = pixels + (y * editorWidth + x) * 4;
+            image.setPixelAt (x, y, juce::Colour (p[2], p[1], p[0]));
+        }
+    SelectObject (memory, previous);
+    DeleteObject (bitmap);
+    DeleteDC (memory);
+    ReleaseDC (nullptr, screen);
+    return image;
+}
+
+// One of the two modules with its editor open in a host window.
+class OpenEditor
+{
+public:
+    virtual ~OpenEditor() = default;
+    virtual void setDepthFromHost (float value) = 0;
+    virtual void setSnapFromHost (float value) = 0;
+    virtual float enableValue() = 0;
+    virtual void idle() {}
+    HWND editorWindow() const { return findEditorWindow (host.handle()); }
+
+    // Runs the host's message loop for a while.
+    void pump (int milliseconds)
+    {
+        pumpMessages (milliseconds, [] (void* self) { static_cast<OpenEditor*> (self)->idle(); }, this);
+    }
+
+protected:
+    HostWindow host;
+};
+
+class Vst2Editor : public OpenEditor
+{
+public:
+    Vst2Editor()
+    {
+        EXPECT_TRUE (module.loaded()) << module.error();
+        module.start (48000.0f, 512);
+        module.dispatch (effEditOpen, 0, 0, host.handle());
+    }
+    ~Vst2Editor() override { module.dispatch (effEditClose); }
+    void setDepthFromHost (float value) override { module.fx().setParameter (&module.fx(), 1, value); }
+    void setSnapFromHost (float value) override { module.fx().setParameter (&module.fx(), 2, value); }
+    float enableValue() override { return module.fx().getParameter (&module.fx(), 0); }
+    void idle() override { module.dispatch (effEditIdle); }
+
+private:
+    Vst2Module module { QUILLFERN_VST2_MODULE_FILE };
+};
+
+class Vst3Editor : public OpenEditor
+{
+public:
+    Vst3Editor()
+    {
+        juce::String error;
+        plugin = loadVst3 (QUILLFERN_VST3_BUNDLE, error);
+        EXPECT_NE (plugin, nullptr) << error;
+        plugin->prepareToPlay (48000.0, 512);
+        editor.reset (plugin->createEditorIfNeeded());
+        EXPECT_NE (editor, nullptr);
+        editor->setVisible (true);
+        editor->addToDesktop (0, host.handle());
+    }
+    ~Vst3Editor() override
+    {
+        editor.reset();
+        plugin->releaseResources();
+    }
+    // The host's audio keeps running: a change reaches the plug-in with the next block.
+    void setDepthFromHost (float value) override { setFromHost (1, value); }
+    void setSnapFromHost (float value) override { setFromHost (2, value); }
+    float enableValue() override { return plugin->getParameters()[0]->getValue(); }
+
+private:
+    void setFromHost (int index, float value)
+    {
+        plugin->getParameters()[index]->setValue (value);
+        juce::AudioBuffer<float> buffer (2, 512);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        plugin->processBlock (buffer, midi);
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
+
+// Keeps what the screen showed, for a person to look at.
+void keep (const juce::Image& shown, const char* step)
+{
+    const auto name = juce::String (::testing::UnitTest::GetInstance()->current_test_info()->name()).fromLastOccurrenceOf ("/", false, false);
+    const auto file = juce::File (QUILLFERN_CAPTURES_DIR).getChildFile ("editor-" + name.toLowerCase() + "-" + step + ".png");
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (shown, out);
+}
+
+struct EditorCase
+{
+    const char* name;
+    std::unique_ptr<OpenEditor> (*open)();
+    friend void PrintTo (const EditorCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class EditorOnScreen : public ::testing::TestWithParam<EditorCase>
+{
+};
+
+TEST_P (EditorOnScreen, ShowsEveryChangeWithinATick)
+{
+    const auto background = picture ("background.png");
+    const auto depthStrip = picture ("depthKnob.png"), snapStrip = picture ("snapKnob.png");
+    const auto litLamp = picture ("bypassBtnOn.png");
+    const auto depthPanel = background.getClippedImage (depthReadout), snapPanel = background.getClippedImage (snapReadout);
+
+    // The window may take a moment to appear on a busy machine; from then on
+    // each change must show within a tick (and a little slack for the screen).
+    auto editor = GetParam().open();
+    HWND window = nullptr;
+    for (int waited = 0; window == nullptr && waited < 3000; waited += tickMs)
+    {
+        editor->pump (tickMs);
+        window = editor->editorWindow();
+    }
+    ASSERT_NE (window, nullptr) << "no editor window of 643 x 403";
+    editor->pump (3 * tickMs);
+
+    // The default settings: Depth 0.3 and Snap 0.6 show frames 19 and 38.
+    auto shown = captureScreen (window);
+    EXPECT_EQ (closestFrame (depthStrip, shown.getClippedImage (depthKnob)), 19);
+    EXPECT_EQ (closestFrame (snapStrip, shown.getClippedImage (snapKnob)), 38);
+    EXPECT_LT (meanDifference (shown.getClippedImage (lamp), litLamp), 2.0);
+    const auto thirty = inkCoverage (shown.getClippedImage (depthReadout), depthPanel);
+    const auto sixty = inkCoverage (shown.getClippedImage (snapReadout), snapPanel);
+    EXPECT_GT (meanInk (thirty), 0.05) << "no value text under Depth";
+    keep (shown, "default");
+
+    // The host sets Snap to 0.3: its knob and its text become those of Depth.
+    editor->setSnapFromHost (0.3f);
+    editor->pump (tickMs + 30);
+    shown = captureScreen (window);
+    EXPECT_EQ (closestFrame (snapStrip, shown.getClippedImage (snapKnob)), 19);
+    // Texts compared by their ink: the same text under both knobs differs far
+    // less than two texts do.
+    const auto snapThirty = inkCoverage (shown.getClippedImage (snapReadout), snapPanel);
+    const auto sameText = meanDifference (snapThirty, thirty), otherText = meanDifference (sixty, thirty);
+    std::printf ("ink difference: \"30 %%\" under both knobs %.4f, \"60 %%\" against \"30 %%\" %.4f\n", sameText, otherText);
+    EXPECT_LT (sameText * 4, otherText) << "Snap's text is not \"30 %\"";
+    keep (shown, "snap-0.3");
+
+    // The host sets Depth to 0.9.
+    editor->setDepthFromHost (0.9f);
+    editor->pump (tickMs + 30);
+    shown = captureScreen (window);
+    EXPECT_EQ (closestFrame (depthStrip, shown.getClippedImage (depthKnob)), 57);
+    EXPECT_GT (meanDifference (inkCoverage (shown.getClippedImage (depthReadout), depthPanel), thirty), sameText * 4)
+        << "Depth's text still \"30 %\"";
+    keep (shown, "depth-0.9");
+
+    // A click on Enable switches the sound off and darkens the lamp.
+    const auto at = MAKELPARAM (lamp.getCentreX(), lamp.getCentreY());
+    PostMessageW (window, WM_MOUSEMOVE, 0, at);
+    PostMessageW (window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW (window, WM_LBUTTONUP, 0, at);
+    editor->pump (tickMs + 30);
+    EXPECT_EQ (editor->enableValue(), 0.0f);
+    shown = captureScreen (window);
+    EXPECT_LT (meanDifference (shown.getClippedImage (lamp), background.getClippedImage (lamp)), 2.0) << "the lamp stays lit";
+    keep (shown, "enable-off");
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    BothModules, EditorOnScreen,
+    ::testing::Values (EditorCase { "Vst2", [] () -> std::unique_ptr<OpenEditor> { return std::make_unique<Vst2Editor>(); } },
+                       EditorCase { "Vst3", [] () -> std::unique_ptr<OpenEditor> { return std::make_unique<Vst3Editor>(); } }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+} // namespace
+
+namespace
+{
+// A host opens the VST3 editor in a window of its own and closes it, three
+// times: the editor's window is the fixed size and goes away with the close.
+TEST (Vst3Module, OpensAndClosesItsEditorInAHostWindow)
+{
+    juce::String error;
+    const auto plugin = loadVst3 (QUILLFERN_VST3_BUNDLE, error);
+    ASSERT_NE (plugin, nullptr) << error;
+    ASSERT_TRUE (plugin->hasEditor());
+    HostWindow host;
+    for (int round = 0; round < 3; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->getWidth(), editorWidth);
+        EXPECT_EQ (editor->getHeight(), editorHeight);
+        editor->setVisible (true);
+        editor->addToDesktop (0, host.handle());
+        pumpMessages (200);
+        EXPECT_NE (findEditorWindow (host.handle()), nullptr) << "round " << round;
+
+        editor.reset();
+        pumpMessages (50);
+        EXPECT_EQ (GetWindow (host.handle(), GW_CHILD), nullptr) << "round " << round;
+    }
+}
+} // namespace
