@@ -3,6 +3,7 @@
 #include "BenchmarkSignals.h"
 
 #include <cstdio>
+#include <tuple>
 
 namespace quillfern::bench
 {
@@ -57,13 +58,20 @@ void RatioReporter::Finalize()
         std::printf ("%-40s %12.2f %14.1f %12.1f\n", name.c_str(), ns, realtime, ratio);
     }
 
-    // The editor repaints itself whole 20 times a second while it is showing.
-    const auto paint = usPerPaint.find ("Editor_FullPaint");
-    const auto copy = usPerPaint.find ("Editor_ImageCopy");
-    if (paint != usPerPaint.end() && copy != usPerPaint.end() && copy->second > 0.0)
-        std::printf ("\neditor repaint: %.1f us, %.1fx a plain 643 x 403 copy (%.1f us); "
-                     "%.2f %% of one core at 20 repaints a second\n",
-                     paint->second, paint->second / copy->second, copy->second, paint->second * 20.0 / 1e4);
+    // The editor repaints itself whole 20 times a second while it is showing;
+    // on a screen at 200 % it paints four times the pixels from the 2x pictures.
+    for (const auto& [paintName, copyName, size] :
+         { std::tuple ("Editor_FullPaint", "Editor_ImageCopy", "643 x 403"),
+           std::tuple ("Editor_FullPaint2x", "Editor_ImageCopy2x", "1286 x 806") })
+    {
+        const auto paint = usPerPaint.find (paintName);
+        const auto copy = usPerPaint.find (copyName);
+        if (paint != usPerPaint.end() && copy != usPerPaint.end() && copy->second > 0.0)
+            std::printf ("\neditor repaint at %s: %.1f us, %.1fx a plain %s copy (%.1f us); "
+                         "%.2f %% of one core at 20 repaints a second\n",
+                         size, paint->second, paint->second / copy->second, size, copy->second,
+                         paint->second * 20.0 / 1e4);
+    }
 
     // Restore time per KB at each size: equal figures mean linear time.
     if (! usPerKilobyte.empty())

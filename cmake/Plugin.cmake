@@ -38,6 +38,7 @@ set(QUILLFERN_SOURCES
   Source/update/UpdateServer.cpp
   Source/editor/QuillfernAudioProcessorEditor.cpp
   Source/editor/CustomLookAndFeel.cpp
+  Source/editor/PictureAtScale.cpp
   Source/editor/Dialogs.cpp
   Source/editor/DialogTexts.cpp
   Source/editor/UiLanguage.cpp
@@ -52,7 +53,8 @@ set_source_files_properties(Source/aax/AaxDescription.cpp PROPERTIES
 
 target_include_directories(Quillfern PUBLIC "${PROJECT_SOURCE_DIR}/Source")
 
-# The editor's pictures, compiled in as BinaryData::<name>_png.
+# The editor's pictures, compiled in as BinaryData::<name>_png, each also at
+# twice the resolution for high-density screens (<name>2x_png).
 juce_add_binary_data(QuillfernBinaryData
   HEADER_NAME BinaryData.h
   NAMESPACE BinaryData
@@ -60,7 +62,11 @@ juce_add_binary_data(QuillfernBinaryData
     "${PROJECT_SOURCE_DIR}/Resources/background.png"
     "${PROJECT_SOURCE_DIR}/Resources/depthKnob.png"
     "${PROJECT_SOURCE_DIR}/Resources/snapKnob.png"
-    "${PROJECT_SOURCE_DIR}/Resources/bypassBtnOn.png")
+    "${PROJECT_SOURCE_DIR}/Resources/bypassBtnOn.png"
+    "${PROJECT_SOURCE_DIR}/Resources/background2x.png"
+    "${PROJECT_SOURCE_DIR}/Resources/depthKnob2x.png"
+    "${PROJECT_SOURCE_DIR}/Resources/snapKnob2x.png"
+    "${PROJECT_SOURCE_DIR}/Resources/bypassBtnOn2x.png")
 set_target_properties(QuillfernBinaryData PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 target_compile_definitions(Quillfern

@@ -1,13 +1,16 @@
 // The committed editor pictures, decoded as the editor decodes them, against
 // what the drawing code relies on: sizes, opacity, frames that match the panel
 // and turn the right way, a lit button that swaps only its face, and plain
-// plate where the editor writes its value texts.
+// plate where the editor writes its value texts. The 2x set for high-density
+// screens must hold to the same, at twice the size, and reduce to the 1x set.
 #include <juce_graphics/juce_graphics.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace
@@ -43,9 +46,11 @@ int largestChannelDifference (juce::Colour a, juce::Colour b)
                        std::abs (a.getBlue() - b.getBlue()) });
 }
 
-juce::Image frame (const juce::Image& strip, int k)
+// Frame k of a strip whose pictures have density pixels per editor pixel.
+juce::Image frame (const juce::Image& strip, int k, int density = 1)
 {
-    return strip.getClippedImage ({ 0, k * frameSize, frameSize, frameSize });
+    const int size = frameSize * density;
+    return strip.getClippedImage ({ 0, k * size, size, size });
 }
 
 struct Statistics
@@ -84,15 +89,16 @@ float luminanceAt (const juce::Image& image, float x, float y)
 
 // Where the pointer is, in degrees clockwise from straight up: the centre of
 // the darkest sector of rays from the frame's centre across the cap.
-float pointerDirection (const juce::Image& f)
+float pointerDirection (const juce::Image& f, int density)
 {
     constexpr int steps = 1440; // quarter degrees
-    const float centre = frameSize * 0.5f;
+    const auto d = static_cast<float> (density);
+    const float centre = frameSize * 0.5f * d;
     std::vector<float> darkness (steps);
     for (int i = 0; i < steps; ++i)
     {
         const float a = (static_cast<float> (i) * 0.25f - 180.0f) * juce::MathConstants<float>::pi / 180.0f;
-        for (float r = 18.0f; r <= 40.0f; r += 1.0f)
+        for (float r = 18.0f * d; r <= 40.0f * d; r += d)
             darkness[static_cast<size_t> (i)] += 255.0f - luminanceAt (f, centre + r * std::sin (a), centre - r * std::cos (a));
     }
     auto sorted = darkness;
@@ -123,18 +129,61 @@ const ExpectedPicture pictures[] = {
     { "depthKnob.png", frameSize, frameSize * frameCount, 6 },
     { "snapKnob.png", frameSize, frameSize * frameCount, 6 },
     { "bypassBtnOn.png", 47, 47, 6 },
+    { "background2x.png", 1286, 806, 2 },
+    { "depthKnob2x.png", 2 * frameSize, 2 * frameSize * frameCount, 6 },
+    { "snapKnob2x.png", 2 * frameSize, 2 * frameSize * frameCount, 6 },
+    { "bypassBtnOn2x.png", 94, 94, 6 },
 };
 
 struct StripPlace
 {
     const char* name;
-    juce::Point<int> place; // where the editor draws its frames
+    juce::Point<int> place; // where the editor draws its frames, in editor pixels
+    const char* background;
+    int density; // picture pixels per editor pixel
 };
 
 const StripPlace strips[] = {
-    { "depthKnob.png", { 76, 114 } },
-    { "snapKnob.png", { 373, 114 } },
+    { "depthKnob.png", { 76, 114 }, "background.png", 1 },
+    { "snapKnob.png", { 373, 114 }, "background.png", 1 },
+    { "depthKnob2x.png", { 76, 114 }, "background2x.png", 2 },
+    { "snapKnob2x.png", { 373, 114 }, "background2x.png", 2 },
 };
+
+// Each 2x picture and the 1x picture it must reduce to.
+const std::pair<const char*, const char*> densityPairs[] = {
+    { "background2x.png", "background.png" },
+    { "depthKnob2x.png", "depthKnob.png" },
+    { "snapKnob2x.png", "snapKnob.png" },
+    { "bypassBtnOn2x.png", "bypassBtnOn.png" },
+};
+
+// The largest channel difference between image and the 2 x 2 box-filtered
+// reduction of twice, each reduced channel rounded to the nearest level.
+int largestDifferenceAfterReduction (const juce::Image& twice, const juce::Image& image)
+{
+    const juce::Image::BitmapData big (twice, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData small (image, juce::Image::BitmapData::readOnly);
+    int worst = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            int sum[3] = {};
+            for (int j = 0; j < 2; ++j)
+                for (int i = 0; i < 2; ++i)
+                {
+                    const auto c = big.getPixelColour (2 * x + i, 2 * y + j);
+                    sum[0] += c.getRed();
+                    sum[1] += c.getGreen();
+                    sum[2] += c.getBlue();
+                }
+            const auto c = small.getPixelColour (x, y);
+            const int expected[3] = { c.getRed(), c.getGreen(), c.getBlue() };
+            for (int k = 0; k < 3; ++k)
+                worst = std::max (worst, std::abs ((sum[k] + 2) / 4 - expected[k]));
+        }
+    return worst;
+}
 } // namespace
 
 TEST (Artwork, PicturesHaveTheirSizesFormatsAndNoTransparentPixel)
@@ -165,12 +214,14 @@ TEST (Artwork, FirstFrameOfEachStripIsTheBackgroundAtItsPlace)
     for (const auto& s : strips)
     {
         SCOPED_TRACE (s.name);
-        const auto first = frame (load (s.name), 0);
+        const auto first = frame (load (s.name), 0, s.density);
+        const auto panel = load (s.background);
+        const auto place = s.place * s.density;
         int worst = 0;
-        for (int y = 0; y < frameSize; ++y)
-            for (int x = 0; x < frameSize; ++x)
+        for (int y = 0; y < first.getHeight(); ++y)
+            for (int x = 0; x < first.getWidth(); ++x)
                 worst = std::max (worst, largestChannelDifference (first.getPixelAt (x, y),
-                                                                   background().getPixelAt (s.place.x + x, s.place.y + y)));
+                                                                   panel.getPixelAt (place.x + x, place.y + y)));
         EXPECT_LE (worst, 2);
     }
 }
@@ -183,15 +234,17 @@ TEST (Artwork, FramesDifferOnlyOnTheKnobCap)
     {
         SCOPED_TRACE (s.name);
         const auto strip = load (s.name);
-        const auto first = frame (strip, 0);
+        const auto first = frame (strip, 0, s.density);
+        const int size = frameSize * s.density;
+        const float half = static_cast<float> (size) * 0.5f, bound = capBound * static_cast<float> (s.density);
         for (int k = 1; k < frameCount; ++k)
         {
-            const auto f = frame (strip, k), previous = frame (strip, k - 1);
+            const auto f = frame (strip, k, s.density), previous = frame (strip, k - 1, s.density);
             int changedOutside = 0, changedInside = 0;
-            for (int y = 0; y < frameSize; ++y)
-                for (int x = 0; x < frameSize; ++x)
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x)
                 {
-                    const bool outside = std::hypot (x + 0.5f - frameSize * 0.5f, y + 0.5f - frameSize * 0.5f) > capBound;
+                    const bool outside = std::hypot (x + 0.5f - half, y + 0.5f - half) > bound;
                     if (outside)
                         changedOutside += f.getPixelAt (x, y) != first.getPixelAt (x, y) ? 1 : 0;
                     else
@@ -212,35 +265,57 @@ TEST (Artwork, PointerTurnsClockwiseFromMinus150To150Degrees)
         for (int k = 0; k < frameCount; ++k)
         {
             const float expected = -150.0f + 300.0f / 64.0f * static_cast<float> (k);
-            EXPECT_NEAR (pointerDirection (frame (strip, k)), expected, 1.0f) << "frame " << k;
+            EXPECT_NEAR (pointerDirection (frame (strip, k, s.density), s.density), expected, 1.0f) << "frame " << k;
         }
     }
 }
 
 TEST (Artwork, LitButtonChangesOnlyTheFace)
 {
-    const auto lit = load ("bypassBtnOn.png");
-    const auto unlit = background().getClippedImage (buttonArea);
-    // The bezel and the strip around it: a band along the square's edges.
-    constexpr int band = 7;
-    int bandDifferences = 0;
-    for (int y = 0; y < buttonArea.getHeight(); ++y)
-        for (int x = 0; x < buttonArea.getWidth(); ++x)
-        {
-            const bool inBand = x < band || y < band || x >= buttonArea.getWidth() - band || y >= buttonArea.getHeight() - band;
-            if (inBand)
-                bandDifferences += lit.getPixelAt (x, y) != unlit.getPixelAt (x, y) ? 1 : 0;
-        }
-    EXPECT_EQ (bandDifferences, 0);
+    const std::tuple<const char*, const char*, int> buttons[] = { { "bypassBtnOn.png", "background.png", 1 },
+                                                                  { "bypassBtnOn2x.png", "background2x.png", 2 } };
+    for (const auto& [litName, backgroundName, density] : buttons)
+    {
+        SCOPED_TRACE (litName);
+        const auto lit = load (litName);
+        const auto area = buttonArea * density;
+        const auto unlit = load (backgroundName).getClippedImage (area);
+        // The bezel and the strip around it: a band along the square's edges.
+        const int band = 7 * density;
+        int bandDifferences = 0;
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+            {
+                const bool inBand = x < band || y < band || x >= area.getWidth() - band || y >= area.getHeight() - band;
+                if (inBand)
+                    bandDifferences += lit.getPixelAt (x, y) != unlit.getPixelAt (x, y) ? 1 : 0;
+            }
+        EXPECT_EQ (bandDifferences, 0);
 
-    const juce::Rectangle<int> middle (14, 14, 19, 19);
-    const auto litFace = luminanceOf (lit, middle), unlitFace = luminanceOf (unlit, middle);
-    EXPECT_GT (litFace.mean, unlitFace.mean + 80.0f);
-    const auto centre = lit.getPixelAt (23, 23), darkCentre = unlit.getPixelAt (23, 23);
-    EXPECT_GT (centre.getRed(), 200);
-    EXPECT_GT (centre.getRed(), centre.getBlue() + 40); // red-orange, not white
-    EXPECT_GT (darkCentre.getRed(), darkCentre.getGreen() + 30); // an unlit red, not grey
-    EXPECT_LT (luminance (darkCentre), 90.0f);
+        const auto middle = juce::Rectangle<int> (14, 14, 19, 19) * density;
+        const auto litFace = luminanceOf (lit, middle), unlitFace = luminanceOf (unlit, middle);
+        EXPECT_GT (litFace.mean, unlitFace.mean + 80.0f);
+        const auto centre = lit.getPixelAt (23 * density, 23 * density);
+        const auto darkCentre = unlit.getPixelAt (23 * density, 23 * density);
+        EXPECT_GT (centre.getRed(), 200);
+        EXPECT_GT (centre.getRed(), centre.getBlue() + 40); // red-orange, not white
+        EXPECT_GT (darkCentre.getRed(), darkCentre.getGreen() + 30); // an unlit red, not grey
+        EXPECT_LT (luminance (darkCentre), 90.0f);
+    }
+}
+
+// The two sets come from one drawing: each 2x picture, box-filtered to half
+// its size, is its 1x picture within the rounding of the two reductions.
+TEST (Artwork, EachDoublePictureReducesToItsSinglePicture)
+{
+    for (const auto& [twice, once] : densityPairs)
+    {
+        SCOPED_TRACE (twice);
+        const auto big = load (twice), small = load (once);
+        ASSERT_EQ (big.getWidth(), 2 * small.getWidth());
+        ASSERT_EQ (big.getHeight(), 2 * small.getHeight());
+        EXPECT_LE (largestDifferenceAfterReduction (big, small), 1);
+    }
 }
 
 TEST (Artwork, PlatesUnderTheReadoutsArePlainAndLight)

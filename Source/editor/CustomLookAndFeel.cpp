@@ -1,6 +1,6 @@
 #include "editor/CustomLookAndFeel.h"
 
-#include "BinaryData.h"
+#include "editor/EditorPictures.h"
 
 #include <cmath>
 
@@ -8,11 +8,12 @@ namespace
 {
 // Frames of a strip are stacked top to bottom, one per 1/64 of the range; the
 // frame is as tall as the knob. A frame that would run past the strip's end
-// becomes the last whole frame, never a part of one.
-void drawStripFrame (juce::Graphics& g, const char* png, int pngSize, int width, int height, float position)
+// becomes the last whole frame, never a part of one. Heights and offsets are
+// in editor pixels at either density of the strip.
+void drawStripFrame (juce::Graphics& g, const PictureResource& picture, int width, int height, float position)
 {
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    const auto strip = juce::ImageCache::getFromMemory (png, pngSize);
+    const PictureAtScale strip (g, picture);
 
     // A value that is not a number reads as 0 and never reaches the integer
     // conversion, whose result would be undefined.
@@ -21,21 +22,20 @@ void drawStripFrame (juce::Graphics& g, const char* png, int pngSize, int width,
     if (offset > strip.getHeight() - height)
         offset = strip.getHeight() - height;
 
-    g.drawImage (strip, 0, 0, width, height, 0, offset, width, height, false);
+    strip.draw (g, 0, 0, width, height, 0, offset);
 }
 } // namespace
 
 void CustomLookAndFeel_DepthSlider::drawRotarySlider (juce::Graphics& g, int, int, int width, int height,
                                                       float sliderPosProportional, float, float, juce::Slider&)
 {
-    drawStripFrame (g, BinaryData::depthKnob_png, BinaryData::depthKnob_pngSize, width, height,
-                    sliderPosProportional);
+    drawStripFrame (g, quillfern::pictures::depthStrip(), width, height, sliderPosProportional);
 }
 
 void CustomLookAndFeel_SnapSlider::drawRotarySlider (juce::Graphics& g, int, int, int width, int height,
                                                      float sliderPosProportional, float, float, juce::Slider&)
 {
-    drawStripFrame (g, BinaryData::snapKnob_png, BinaryData::snapKnob_pngSize, width, height, sliderPosProportional);
+    drawStripFrame (g, quillfern::pictures::snapStrip(), width, height, sliderPosProportional);
 }
 
 void CustomLookAndFeel_BypassBtn::drawTickBox (juce::Graphics&, juce::Component&, float, float, float, float, bool,

@@ -1,6 +1,7 @@
 #include "editor/QuillfernAudioProcessorEditor.h"
 
 #include "BinaryData.h"
+#include "editor/EditorPictures.h"
 #include "editor/RepaintFallback.h"
 #include "editor/UiLanguage.h"
 
@@ -127,12 +128,10 @@ void QuillfernAudioProcessorEditor::paint (juce::Graphics& g)
     g.fillAll (juce::Colour (0xff555555));
     g.setOpacity (1.0f);
 
-    const auto background = juce::ImageCache::getFromMemory (BinaryData::background_png, BinaryData::background_pngSize);
-    g.drawImageAt (background, 0, 0);
+    PictureAtScale (g, quillfern::pictures::background()).drawAt (g, 0, 0);
 
     if (enableButton->getToggleState())
-        g.drawImageAt (juce::ImageCache::getFromMemory (BinaryData::bypassBtnOn_png, BinaryData::bypassBtnOn_pngSize),
-                       50, 28);
+        PictureAtScale (g, quillfern::pictures::litButton()).drawAt (g, 50, 28);
 
     const auto font = g.getCurrentFont();
     g.setFont (font.withHeight (20.0f));

@@ -44,9 +44,9 @@ namespace
 namespace quillfern::test
 {
 
-juce::Image snapshot (juce::Component& component)
+juce::Image snapshot (juce::Component& component, float scale)
 {
-    return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f).convertedToFormat (
+    return component.createComponentSnapshot (component.getLocalBounds(), true, scale).convertedToFormat (
         juce::Image::ARGB);
 }
 

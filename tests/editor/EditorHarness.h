@@ -12,8 +12,9 @@
 namespace quillfern::test
 {
 
-// The editor's window as the framework would draw it, off screen, at scale 1.
-juce::Image snapshot (juce::Component& component);
+// The editor's window as the framework would draw it, off screen, at a display
+// scale (device pixels per editor pixel).
+juce::Image snapshot (juce::Component& component, float scale = 1.0f);
 
 // The largest difference of any colour channel between `area` of `image` and
 // the whole of `expected` placed at the area's origin.

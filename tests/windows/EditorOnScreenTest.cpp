@@ -1,7 +1,8 @@
 // The editors of both Windows modules in a host's window under Wine, looked at
 // on the screen pixel by pixel: what they show at the default settings, after
 // the host sets values and after a click on Enable. Each change must show
-// within a tick of the editor's 50 ms poll.
+// within a tick of the editor's 50 ms poll. At 192 dots per inch, in a prefix
+// of its own, the window is twice the size and drawn from the 2x pictures.
 #include "vst2/Vst2Module.h"
 #include "vst3/Vst3Plugin.h"
 #include "windows/MessagePump.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -45,13 +47,13 @@ double meanDifference (const juce::Image& a, const juce::Image& b)
 }
 
 // The frame of a 65-frame strip that `shown` is closest to.
-int closestFrame (const juce::Image& strip, const juce::Image& shown)
+int closestFrame (const juce::Image& strip, const juce::Image& shown, int frameSize = knobSize)
 {
     int best = -1;
     double bestDifference = 1e9;
-    for (int frame = 0; frame * knobSize < strip.getHeight(); ++frame)
+    for (int frame = 0; frame * frameSize < strip.getHeight(); ++frame)
     {
-        const auto d = meanDifference (strip.getClippedImage ({ 0, frame * knobSize, knobSize, knobSize }), shown);
+        const auto d = meanDifference (strip.getClippedImage ({ 0, frame * frameSize, frameSize, frameSize }), shown);
         if (d < bestDifference)
             bestDifference = d, best = frame;
     }
@@ -79,13 +81,22 @@ double meanDifference (const std::vector<double>& a, const std::vector<double>& 
 
 double meanInk (const std::vector<double>& coverage) { return meanDifference (coverage, std::vector<double> (coverage.size())); }
 
-// A host's window.
+// Device pixels per 96 dots per inch, as the calling thread sees the display.
+int displayScale()
+{
+    HDC screen = GetDC (nullptr);
+    const int dpi = GetDeviceCaps (screen, LOGPIXELSX);
+    ReleaseDC (nullptr, screen);
+    return std::max (1, dpi / 96);
+}
+
+// A host's window, with room for the editor at the display's scale.
 class HostWindow
 {
 public:
     HostWindow()
-        : window (CreateWindowExW (0, L"STATIC", L"host", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr,
-                                   GetModuleHandleW (nullptr), nullptr))
+        : window (CreateWindowExW (0, L"STATIC", L"host", WS_POPUP | WS_VISIBLE, 0, 0, 800 * displayScale(),
+                                   600 * displayScale(), nullptr, nullptr, GetModuleHandleW (nullptr), nullptr))
     {
     }
     ~HostWindow() { DestroyWindow (window); }
@@ -95,41 +106,44 @@ private:
     HWND window;
 };
 
-// The editor's window: the innermost window of the editor's size.
-HWND findEditorWindow (HWND host)
+// The editor's window: the innermost window of the editor's size, in device
+// pixels on a display at `scale` times 96 dots per inch.
+HWND findEditorWindow (HWND host, int scale = 1)
 {
-    struct Search { HWND found = nullptr; } search;
+    struct Search { HWND found = nullptr; int width, height; } search { nullptr, editorWidth * scale, editorHeight * scale };
     EnumChildWindows (host, [] (HWND child, LPARAM data) -> BOOL {
+        auto& s = *reinterpret_cast<Search*> (data);
         RECT r {};
         GetClientRect (child, &r);
-        if (r.right - r.left == editorWidth && r.bottom - r.top == editorHeight)
-            reinterpret_cast<Search*> (data)->found = child;
+        if (r.right - r.left == s.width && r.bottom - r.top == s.height)
+            s.found = child;
         return TRUE;
     }, reinterpret_cast<LPARAM> (&search));
     return search.found;
 }
 
-// What the screen shows of the editor's window.
-juce::Image captureScreen (HWND editor)
+// What the screen shows of the editor's window, in device pixels.
+juce::Image captureScreen (HWND editor, int scale = 1)
 {
+    const int width = editorWidth * scale, height = editorHeight * scale;
     POINT origin {};
     ClientToScreen (editor, &origin);
     HDC screen = GetDC (nullptr);
     HDC memory = CreateCompatibleDC (screen);
     BITMAPINFO info {};
-    info.bmiHeader = { sizeof (BITMAPINFOHEADER), editorWidth, -editorHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0 };
+    info.bmiHeader = { sizeof (BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0 };
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection (screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     auto* previous = SelectObject (memory, bitmap);
-    BitBlt (memory, 0, 0, editorWidth, editorHeight, screen, origin.x, origin.y, SRCCOPY);
+    BitBlt (memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY);
     GdiFlush();
 
-    juce::Image image (juce::Image::RGB, editorWidth, editorHeight, false);
+    juce::Image image (juce::Image::RGB, width, height, false);
     const auto* pixels = static_cast<const uint8_t*> (bits);
-    for (int y = 0; y < editorHeight; ++y)
-        for (int x = 0; x < editorWidth; ++x)
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
         {
-            const auto* p = pixels + (y * editorWidth + x) * 4;
+            const auto* p = pixels + (y * width + x) * 4;
             image.setPixelAt (x, y, juce::Colour (p[2], p[1], p[0]));
         }
     SelectObject (memory, previous);
@@ -148,7 +162,7 @@ public:
     virtual void setSnapFromHost (float value) = 0;
     virtual float enableValue() = 0;
     virtual void idle() {}
-    HWND editorWindow() const { return findEditorWindow (host.handle()); }
+    HWND editorWindow (int scale = 1) const { return findEditorWindow (host.handle(), scale); }
 
     // Runs the host's message loop for a while.
     void pump (int milliseconds)
@@ -302,11 +316,72 @@ TEST_P (EditorOnScreen, ShowsEveryChangeWithinATick)
     keep (shown, "enable-off");
 }
 
+// Windows the calling thread makes from now on know the display's resolution,
+// as a modern host's do; the thread's former setting comes back at the end.
+class DpiAwareThread
+{
+public:
+    DpiAwareThread()
+    {
+        if (auto* user32 = GetModuleHandleW (L"user32.dll"))
+            set = reinterpret_cast<SetContext> (reinterpret_cast<void*> (GetProcAddress (user32, "SetThreadDpiAwarenessContext")));
+        if (set != nullptr)
+            previous = set (reinterpret_cast<HANDLE> (static_cast<INT_PTR> (-4))); // per monitor, version 2
+    }
+    ~DpiAwareThread()
+    {
+        if (set != nullptr && previous != nullptr)
+            set (previous);
+    }
+
+private:
+    using SetContext = HANDLE (WINAPI*) (HANDLE);
+    SetContext set = nullptr;
+    HANDLE previous = nullptr;
+};
+
 INSTANTIATE_TEST_SUITE_P (
     BothModules, EditorOnScreen,
     ::testing::Values (EditorCase { "Vst2", [] () -> std::unique_ptr<OpenEditor> { return std::make_unique<Vst2Editor>(); } },
                        EditorCase { "Vst3", [] () -> std::unique_ptr<OpenEditor> { return std::make_unique<Vst3Editor>(); } }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+// On a display at 192 dots per inch (this check's Wine prefix is set so) the
+// VST 2 module's editor opens at 1286 x 806 device pixels and, from its first
+// tick, shows the 2x pictures themselves, not the 1x ones enlarged.
+TEST (EditorOnScreenAt192Dpi, Vst2ModuleShowsThe2xPictures)
+{
+    const DpiAwareThread aware;
+    ASSERT_EQ (displayScale(), 2) << "the display is not at 192 dots per inch";
+
+    const auto depthStrip = picture ("depthKnob2x.png"), snapStrip = picture ("snapKnob2x.png");
+    const auto litLamp = picture ("bypassBtnOn2x.png");
+    auto editor = std::make_unique<Vst2Editor>();
+    HWND window = nullptr;
+    for (int waited = 0; window == nullptr && waited < 3000; waited += tickMs)
+    {
+        editor->pump (tickMs);
+        window = editor->editorWindow (2);
+    }
+    ASSERT_NE (window, nullptr) << "no editor window of 1286 x 806";
+    editor->pump (tickMs + 30);
+
+    const auto shown = captureScreen (window, 2);
+    keep (shown, "192dpi");
+    const auto depthShown = shown.getClippedImage (depthKnob * 2);
+    EXPECT_EQ (closestFrame (depthStrip, depthShown, 2 * knobSize), 19);
+    EXPECT_EQ (closestFrame (snapStrip, shown.getClippedImage (snapKnob * 2), 2 * knobSize), 38);
+    EXPECT_LT (meanDifference (shown.getClippedImage (lamp * 2), litLamp), 2.0);
+
+    const auto sharp = depthStrip.getClippedImage ({ 0, 19 * 2 * knobSize, 2 * knobSize, 2 * knobSize });
+    const auto soft = picture ("depthKnob.png")
+                          .getClippedImage ({ 0, 19 * knobSize, knobSize, knobSize })
+                          .rescaled (2 * knobSize, 2 * knobSize, juce::Graphics::lowResamplingQuality);
+    const auto toSharp = meanDifference (depthShown, sharp), toSoft = meanDifference (depthShown, soft);
+    std::printf ("Depth knob at 192 dpi: %.3f from the 2x frame, %.3f from the 1x frame enlarged\n", toSharp, toSoft);
+    EXPECT_LT (toSharp, 0.5);
+    EXPECT_LT (toSharp * 4.0, toSoft);
+}
 
 } // namespace
 

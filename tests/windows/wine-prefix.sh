@@ -5,6 +5,7 @@
 # still settling can fail without a word. So the prefix is made in a step of
 # its own, Wine's output is kept, a small program must run in it, and a
 # failed attempt starts again from an empty folder (up to three times).
+# QUILLFERN_WINE_DPI sets the display's dots per inch (96 when unset).
 set -eu
 : "${WINEPREFIX:?set WINEPREFIX}"
 export WINEPREFIX WINEDLLOVERRIDES="mscoree,mshtml,winedbg.exe="
@@ -26,6 +27,7 @@ while :; do
   if {
     "$wine" wineboot -i &&
       "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d x11,null /f &&
+      "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "${QUILLFERN_WINE_DPI:-96}" /f &&
       "$server" -w &&
       "$wine" cmd /c echo quillfern-prefix-works
   } > "$log" 2>&1 && grep -q quillfern-prefix-works "$log"; then

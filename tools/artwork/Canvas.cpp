@@ -17,30 +17,32 @@ namespace quillfern::artwork
         return g;
     }
 
-    juce::Image Canvas::reduce (juce::Rectangle<int> area, juce::Image::PixelFormat format) const
+    juce::Image Canvas::reduce (juce::Rectangle<int> area, juce::Image::PixelFormat format, int density) const
     {
-        juce::Image out (format, area.getWidth(), area.getHeight(), false, juce::SoftwareImageType());
+        jassert (density > 0 && scale % density == 0);
+        const int step = scale / density, count = step * step;
+        const auto pixels = area * density;
+        juce::Image out (format, pixels.getWidth(), pixels.getHeight(), false, juce::SoftwareImageType());
         const juce::Image::BitmapData src (samples, juce::Image::BitmapData::readOnly);
         const juce::Image::BitmapData dst (out, juce::Image::BitmapData::writeOnly);
-        constexpr int count = scale * scale;
 
-        for (int y = 0; y < area.getHeight(); ++y)
+        for (int y = 0; y < pixels.getHeight(); ++y)
         {
-            for (int x = 0; x < area.getWidth(); ++x)
+            for (int x = 0; x < pixels.getWidth(); ++x)
             {
                 int r = 0, g = 0, b = 0;
-                for (int j = 0; j < scale; ++j)
+                for (int j = 0; j < step; ++j)
                 {
-                    for (int i = 0; i < scale; ++i)
+                    for (int i = 0; i < step; ++i)
                     {
                         const auto* p = reinterpret_cast<const juce::PixelARGB*> (
-                            src.getPixelPointer ((area.getX() + x) * scale + i, (area.getY() + y) * scale + j));
+                            src.getPixelPointer ((pixels.getX() + x) * step + i, (pixels.getY() + y) * step + j));
                         r += p->getRed();
                         g += p->getGreen();
                         b += p->getBlue();
                     }
                 }
-                const auto mean = [] (int sum) { return static_cast<juce::uint8> ((sum + count / 2) / count); };
+                const auto mean = [count] (int sum) { return static_cast<juce::uint8> ((sum + count / 2) / count); };
                 dst.setPixelColour (x, y, juce::Colour (mean (r), mean (g), mean (b)));
             }
         }

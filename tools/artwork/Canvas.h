@@ -73,8 +73,10 @@ namespace quillfern::artwork
             }
         }
 
-        // The panel pixels of area, each the mean of its scale x scale samples.
-        juce::Image reduce (juce::Rectangle<int> area, juce::Image::PixelFormat format) const;
+        // The pixels of area at density pixels per panel pixel (a divisor of
+        // scale), each the mean of the samples it covers. Density 1 gives the
+        // panel pixels, 2 the pictures for screens of twice the resolution.
+        juce::Image reduce (juce::Rectangle<int> area, juce::Image::PixelFormat format, int density = 1) const;
 
         Canvas duplicate() const;
 

@@ -1,5 +1,7 @@
 // quillfern-artwork: draws the editor's four pictures and writes them as PNG
-// files into a folder. Usage: quillfern-artwork <output-folder> [<font-folder>]
+// files into a folder, each once at the panel's resolution and once at twice
+// it ("2x" in the name) for high-density screens.
+// Usage: quillfern-artwork <output-folder> [<font-folder>]
 #include "Canvas.h"
 #include "Layout.h"
 #include "Lettering.h"
@@ -7,6 +9,8 @@
 
 #include <iostream>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -20,21 +24,48 @@ namespace
             throw std::runtime_error ("cannot write " + file.getFullPathName().toStdString());
     }
 
+    // The densities written, in pixels per panel pixel, and the names' suffixes.
+    constexpr std::pair<int, const char*> densities[] = { { 1, "" }, { 2, "2x" } };
+
+    juce::File pictureFile (const juce::File& folder, const char* name, const char* suffix)
+    {
+        return folder.getChildFile (juce::String (name) + suffix + ".png");
+    }
+
+    // The picture of area at every density, reduced from the same canvas.
+    void writePictures (const Canvas& canvas, juce::Rectangle<int> area, juce::Image::PixelFormat format,
+                        const juce::File& folder, const char* name)
+    {
+        for (const auto& [density, suffix] : densities)
+            writePng (canvas.reduce (area, format, density), pictureFile (folder, name, suffix));
+    }
+
     // Every frame of a knob's strip, each the knob's square cut from the panel
     // with that knob's pointer at the frame's step and all else at rest. The
-    // pointers lie on top of everything, so the panel beneath them is drawn once.
-    juce::Image knobStrip (const Panel& panel, const Canvas& body, juce::Rectangle<int> knob, bool isDepth)
+    // pointers lie on top of everything, so the panel beneath them is drawn once,
+    // and each frame is drawn once for all densities.
+    void writeKnobStrips (const Panel& panel, const Canvas& body, juce::Rectangle<int> knob, bool isDepth,
+                          const juce::File& folder, const char* name)
     {
-        juce::Image strip (juce::Image::ARGB, knob.getWidth(), knob.getHeight() * layout::knobFrames, false,
-                           juce::SoftwareImageType());
-        juce::Graphics g (strip);
+        std::vector<juce::Image> strips;
+        for (const auto& density : densities)
+            strips.emplace_back (juce::Image::ARGB, knob.getWidth() * density.first,
+                                 knob.getHeight() * layout::knobFrames * density.first, false,
+                                 juce::SoftwareImageType());
+
         for (int step = 0; step < layout::knobFrames; ++step)
         {
             Canvas canvas = body.duplicate();
             panel.drawPointers (canvas, isDepth ? step : 0, isDepth ? 0 : step);
-            g.drawImageAt (canvas.reduce (knob, juce::Image::ARGB), 0, knob.getHeight() * step);
+            for (size_t i = 0; i < strips.size(); ++i)
+            {
+                const int density = densities[i].first;
+                juce::Graphics g (strips[i]);
+                g.drawImageAt (canvas.reduce (knob, juce::Image::ARGB, density), 0, knob.getHeight() * density * step);
+            }
         }
-        return strip;
+        for (size_t i = 0; i < strips.size(); ++i)
+            writePng (strips[i], pictureFile (folder, name, densities[i].second));
     }
 } // namespace
 
@@ -60,14 +91,14 @@ int main (int argc, char** argv)
 
         Canvas background = body.duplicate();
         panel.drawPointers (background, 0, 0);
-        writePng (background.reduce (whole, juce::Image::RGB), folder.getChildFile ("background.png"));
+        writePictures (background, whole, juce::Image::RGB, folder, "background");
 
-        writePng (knobStrip (panel, body, layout::depthKnob, true), folder.getChildFile ("depthKnob.png"));
-        writePng (knobStrip (panel, body, layout::snapKnob, false), folder.getChildFile ("snapKnob.png"));
+        writeKnobStrips (panel, body, layout::depthKnob, true, folder, "depthKnob");
+        writeKnobStrips (panel, body, layout::snapKnob, false, folder, "snapKnob");
 
         Canvas lit (layout::panelWidth, layout::panelHeight);
         panel.draw (lit, { 0, 0, true });
-        writePng (lit.reduce (layout::enableButton, juce::Image::ARGB), folder.getChildFile ("bypassBtnOn.png"));
+        writePictures (lit, layout::enableButton, juce::Image::ARGB, folder, "bypassBtnOn");
     }
     catch (const std::exception& e)
     {

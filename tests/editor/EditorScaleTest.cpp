@@ -1,0 +1,248 @@
+// The editor on screens scaled above 100 %: the pictures come from the 2x set,
+// at the same places in the window, while the rules that choose what to show
+// stay those of scale 1 (EditorTest checks scale 1 to the pixel).
+#include "BinaryData.h"
+#include "editor/EditorHarness.h"
+#include "editor/QuillfernAudioProcessorEditor.h"
+#include "support/ProcessorFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace
+{
+using namespace quillfern::test;
+
+constexpr int frameSize = 193;
+const juce::Rectangle<int> depthKnobArea { 76, 114, frameSize, frameSize };
+const juce::Rectangle<int> snapKnobArea { 373, 114, frameSize, frameSize };
+const juce::Rectangle<int> litButtonArea { 50, 28, 47, 47 };
+const juce::Rectangle<int> nameArea { 403, 24, 198, 49 };
+
+juce::Image decode (const char* png, int size)
+{
+    return juce::ImageFileFormat::loadFrom (png, static_cast<size_t> (size)).convertedToFormat (juce::Image::ARGB);
+}
+
+// Frame k of a strip whose frames are `size` pixels square.
+juce::Image frameOf (const juce::Image& strip, int k, int size)
+{
+    return strip.getClippedImage ({ 0, k * size, size, size });
+}
+
+const juce::Image& depthStrip2x()
+{
+    static const auto strip = decode (BinaryData::depthKnob2x_png, BinaryData::depthKnob2x_pngSize);
+    return strip;
+}
+
+const juce::Image& snapStrip2x()
+{
+    static const auto strip = decode (BinaryData::snapKnob2x_png, BinaryData::snapKnob2x_pngSize);
+    return strip;
+}
+
+// A readout as the window at scale 2 must show it: the text drawn by the
+// framework at the device's resolution on the 2x plate, the knob's frame over
+// its top rows.
+juce::Image expectedReadoutAt2x (const juce::String& text, float x, juce::Rectangle<int> knobArea,
+                                 const juce::Image& knob)
+{
+    auto image = decode (BinaryData::background2x_png, BinaryData::background2x_pngSize);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (2.0f));
+    g.setFont (g.getCurrentFont().withHeight (20.0f));
+    g.setColour (juce::Colours::black);
+    g.drawText (text, juce::Rectangle<float> (x, 310.0f, 50.0f, 10.0f), juce::Justification::centredRight, true);
+    g.drawImageTransformed (knob, juce::AffineTransform::scale (0.5f).translated (knobArea.getPosition().toFloat()));
+    return image.getClippedImage (juce::Rectangle<int> (static_cast<int> (x) - 30, 296, 82, 36) * 2);
+}
+
+struct ScaleCase
+{
+    float depth, snap;
+    bool enabled;
+    int depthFrame, snapFrame;
+    const char* depthText;
+    const char* snapText;
+};
+
+class EditorAtScale2 : public ::testing::TestWithParam<ScaleCase>
+{
+};
+
+TEST_P (EditorAtScale2, ShowsThe2xPicturesPixelForPixelAtTheirPlaces)
+{
+    const auto c = GetParam();
+    auto processor = makeProcessor (2);
+    QuillfernAudioProcessorEditor editor (*processor);
+    *processor->depthParam = c.depth;
+    *processor->snapParam = c.snap;
+    *processor->enableParam = c.enabled;
+    editor.timerCallback();
+
+    const auto image = snapshot (editor, 2.0f);
+    ASSERT_EQ (image.getWidth(), 1286);
+    ASSERT_EQ (image.getHeight(), 806);
+
+    const auto background = decode (BinaryData::background2x_png, BinaryData::background2x_pngSize);
+    const auto depthFrame = frameOf (depthStrip2x(), c.depthFrame, 2 * frameSize);
+    const auto snapFrame = frameOf (snapStrip2x(), c.snapFrame, 2 * frameSize);
+    const auto lamp = c.enabled ? decode (BinaryData::bypassBtnOn2x_png, BinaryData::bypassBtnOn2x_pngSize)
+                                : background.getClippedImage (litButtonArea * 2);
+    EXPECT_EQ (maxDifference (image, depthKnobArea * 2, depthFrame), 0);
+    EXPECT_EQ (maxDifference (image, snapKnobArea * 2, snapFrame), 0);
+    EXPECT_EQ (maxDifference (image, litButtonArea * 2, lamp), 0);
+    EXPECT_EQ (maxDifference (image, nameArea * 2, background.getClippedImage (nameArea * 2)), 0);
+    EXPECT_EQ (maxDifference (image, juce::Rectangle<int> (120, 296, 82, 36) * 2,
+                              expectedReadoutAt2x (c.depthText, 150.0f, depthKnobArea, depthFrame)),
+               0);
+    EXPECT_EQ (maxDifference (image, juce::Rectangle<int> (417, 296, 82, 36) * 2,
+                              expectedReadoutAt2x (c.snapText, 447.0f, snapKnobArea, snapFrame)),
+               0);
+}
+
+// The frame is still the value's 1/64 band, and 1.0 alone the last frame.
+INSTANTIATE_TEST_SUITE_P (Values, EditorAtScale2,
+                          ::testing::Values (ScaleCase { 0.3f, 0.6f, true, 19, 38, "30 %", "60 %" },
+                                             ScaleCase { 0.0f, 1.0f, false, 0, 64, "0 %", "100 %" },
+                                             ScaleCase { 0.5f, 0.999f, true, 32, 63, "50 %", "99 %" }));
+
+int channelDistance (juce::Colour a, juce::Colour b)
+{
+    return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen())
+           + std::abs (a.getBlue() - b.getBlue());
+}
+
+// How far `shown` lies from each of two candidate pictures of its size, only
+// where the candidates themselves differ by more than `threshold` levels per
+// channel on average (edges, lettering, the pointer): the mean absolute
+// channel difference to each, over those pixels.
+std::pair<double, double> distancesWhereCandidatesDiffer (const juce::Image& shown, const juce::Image& first,
+                                                          const juce::Image& second, int threshold)
+{
+    const juce::Image::BitmapData s (shown, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData a (first, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData b (second, juce::Image::BitmapData::readOnly);
+    double toFirst = 0.0, toSecond = 0.0;
+    int count = 0;
+    for (int y = 0; y < shown.getHeight(); ++y)
+        for (int x = 0; x < shown.getWidth(); ++x)
+        {
+            const auto cs = s.getPixelColour (x, y), ca = a.getPixelColour (x, y), cb = b.getPixelColour (x, y);
+            if (channelDistance (ca, cb) <= 3 * threshold)
+                continue;
+            toFirst += channelDistance (cs, ca);
+            toSecond += channelDistance (cs, cb);
+            ++count;
+        }
+    EXPECT_GT (count, 1000) << "too few pixels tell the candidates apart";
+    return { toFirst / (3.0 * count), toSecond / (3.0 * count) };
+}
+
+// picture resampled by `ratio`, each destination pixel the area-weighted mean
+// of the source pixels it covers: what an ideal display of the picture at that
+// ratio shows. The result is `size` pixels square; its first pixel starts
+// `start` device pixels right of and below the picture's top-left corner.
+juce::Image areaResampled (const juce::Image& picture, double ratio, juce::Point<double> start, int size)
+{
+    // For each destination column or row, the source pixels it covers and their weights.
+    const auto taps = [&] (double offset)
+    {
+        std::vector<std::vector<std::pair<int, double>>> result (static_cast<size_t> (size));
+        for (int i = 0; i < size; ++i)
+        {
+            const double from = (offset + i) / ratio, to = (offset + i + 1) / ratio;
+            for (int k = static_cast<int> (std::floor (from)); k < static_cast<int> (std::ceil (to)); ++k)
+            {
+                const double overlap = std::min (to, k + 1.0) - std::max (from, static_cast<double> (k));
+                result[static_cast<size_t> (i)].emplace_back (k, overlap * ratio);
+            }
+        }
+        return result;
+    };
+    const auto columns = taps (start.x), rows = taps (start.y);
+
+    juce::Image out (juce::Image::ARGB, size, size, false);
+    const juce::Image::BitmapData src (picture, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData dst (out, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+        {
+            double r = 0.0, g = 0.0, b = 0.0;
+            for (const auto& [sy, wy] : rows[static_cast<size_t> (y)])
+                for (const auto& [sx, wx] : columns[static_cast<size_t> (x)])
+                {
+                    const auto c = src.getPixelColour (sx, sy);
+                    r += wx * wy * c.getRed();
+                    g += wx * wy * c.getGreen();
+                    b += wx * wy * c.getBlue();
+                }
+            const auto level = [] (double v)
+            { return static_cast<juce::uint8> (juce::jlimit (0.0, 255.0, std::round (v))); };
+            dst.setPixelColour (x, y, juce::Colour (level (r), level (g), level (b)));
+        }
+    return out;
+}
+
+// At 150 % the frames are the 2x ones reduced, not the 1x ones enlarged. The
+// measure: over the knob's device pixels where the ideal reduction of the 2x
+// frame and the ideal enlargement of the 1x frame differ by more than 12
+// levels per channel, the mean absolute channel difference of the window to
+// each. The window must be nearer the 2x reduction by more than 15 % (drawn
+// from the 1x frame it is some 30 % nearer the 1x enlargement instead).
+TEST (EditorAtScale1_5, KnobsAreThe2xFramesReduced)
+{
+    auto processor = makeProcessor (2);
+    QuillfernAudioProcessorEditor editor (*processor);
+    editor.timerCallback();
+    const auto image = snapshot (editor, 1.5f);
+
+    const auto depthStrip1x = decode (BinaryData::depthKnob_png, BinaryData::depthKnob_pngSize);
+    const auto snapStrip1x = decode (BinaryData::snapKnob_png, BinaryData::snapKnob_pngSize);
+    const struct
+    {
+        juce::Rectangle<int> area;
+        juce::Image once, twice;
+    } knobs[] = {
+        { depthKnobArea, frameOf (depthStrip1x, 19, frameSize), frameOf (depthStrip2x(), 19, 2 * frameSize) },
+        { snapKnobArea, frameOf (snapStrip1x, 38, frameSize), frameOf (snapStrip2x(), 38, 2 * frameSize) },
+    };
+    constexpr int devicePixels = 289; // whole device pixels inside 193 x 1.5
+    for (const auto& knob : knobs)
+    {
+        // The Snap knob's left edge falls on the middle of a device pixel (373 x 1.5).
+        const auto corner = knob.area.getPosition().toDouble() * 1.5;
+        const juce::Point<int> first (static_cast<int> (std::ceil (corner.x)), static_cast<int> (std::ceil (corner.y)));
+        const auto start = first.toDouble() - corner;
+        const auto shown = image.getClippedImage ({ first.x, first.y, devicePixels, devicePixels });
+        const auto [from2x, from1x] = distancesWhereCandidatesDiffer (
+            shown, areaResampled (knob.twice, 0.75, start, devicePixels),
+            areaResampled (knob.once, 1.5, start, devicePixels), 12);
+        EXPECT_LT (from2x, 0.85 * from1x) << knob.area.toString() << ": " << from2x << " against " << from1x;
+    }
+}
+
+} // namespace
+
+namespace
+{
+// The window at 200 %, as a high-density screen shows it, for the documentation.
+TEST (EditorSnapshots, TheWindowAtTwiceTheResolution)
+{
+    auto processor = makeProcessor (2);
+    QuillfernAudioProcessorEditor editor (*processor);
+    editor.timerCallback();
+    const auto image = snapshot (editor, 2.0f);
+
+    const auto folder = juce::File (QUILLFERN_EDITOR_SNAPSHOTS_DIR);
+    folder.createDirectory();
+    const auto file = folder.getChildFile ("editor-2x.png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+}
+} // namespace
