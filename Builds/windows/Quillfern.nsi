@@ -7,7 +7,8 @@
 ; Silent: setup.exe /S [/D=folder for the VST 2 module]; uninstall: "Uninstall Quillfern.exe" /S
 
 Unicode true
-; A 64-bit setup for 64-bit modules: a 32-bit Windows refuses to start it.
+; A 64-bit setup for 64-bit modules: a 32-bit Windows refuses to start it,
+; with its own message that the program does not run on this Windows.
 Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
@@ -17,7 +18,6 @@ ManifestDPIAware true
 !include LogicLib.nsh
 !include Sections.nsh
 !include FileFunc.nsh
-!include x64.nsh
 
 !define PRODUCT "Quillfern"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
@@ -57,10 +57,6 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright ${MANUFACTURER}"
 !insertmacro MUI_LANGUAGE "English"
 
 Function .onInit
-  ${IfNot} ${RunningX64}
-    MessageBox MB_ICONSTOP|MB_OK "${PRODUCT} needs a 64-bit Windows." /SD IDOK
-    Abort
-  ${EndIf}
   SetRegView 64
   ; /D= chooses the VST 2 folder; otherwise the one hosts register, or the usual one.
   ${If} $INSTDIR == ""
