@@ -100,6 +100,13 @@ TEST_F (RenderCommandLine, BadInputGivesOneLineNamingTheFile)
 {
     writeBursts ("stereo.wav");
     writeBursts ("three.wav", 3);
+    writeBursts ("cut.wav");
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (folder.getChildFile ("cut.wav").loadFileAsData (bytes));
+        bytes.setSize (bytes.getSize() / 2);
+        ASSERT_TRUE (folder.getChildFile ("cut.wav").replaceWithData (bytes.getData(), bytes.getSize()));
+    }
     ASSERT_TRUE (folder.getChildFile ("text.wav").replaceWithText ("not audio"));
     ASSERT_TRUE (folder.getChildFile ("file").replaceWithText ("a file, not a folder"));
     ASSERT_TRUE (folder.getChildFile ("not-a-state.bin").replaceWithText ("<MYPLUGINSETTINGS dbDepth=\"1\"/>"));
@@ -116,6 +123,7 @@ TEST_F (RenderCommandLine, BadInputGivesOneLineNamingTheFile)
         { { path ("missing.wav"), path ("out.wav") }, 1, "missing.wav" },
         { { path ("text.wav"), path ("out.wav") }, 1, "text.wav" },
         { { path ("three.wav"), path ("out.wav") }, 1, "three.wav" },
+        { { path ("cut.wav"), path ("out.wav") }, 1, "promises 9600 frames" },
         { { path ("stereo.wav"), path ("nowhere/out.wav") }, 1, "nowhere" },
         { { "--output-dir", path ("file"), path ("stereo.wav") }, 1, "file" },
         { { "--depth", "1.5", path ("stereo.wav"), path ("out.wav") }, 2, "1.5" },

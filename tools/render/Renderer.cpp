@@ -1,11 +1,10 @@
 #include "Renderer.h"
 
+#include "AudioInput.h"
 #include "OutputFile.h"
 #include "PlotImage.h"
 
 #include "engine/QuillfernAudioProcessor.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
 #include <memory>
@@ -47,6 +46,12 @@ namespace
     AppliedSettings settingsOf (const QuillfernAudioProcessor& processor)
     {
         return { processor.enableParam->get(), processor.depthParam->get(), processor.snapParam->get() };
+    }
+
+    // For the progress bar: the header's length is only a guess.
+    double fractionDone (juce::int64 done, juce::int64 expected)
+    {
+        return expected > 0 ? std::min (1.0, static_cast<double> (done) / static_cast<double> (expected)) : 0.0;
     }
 
     // Seconds since `start`, from the high-resolution clock.
@@ -132,28 +137,18 @@ juce::Result renderFile (const RenderJob& job, RenderReport& report, const Progr
     if (! input.existsAsFile())
         return cannotRead ("no such file");
 
-    auto inputStream = input.createInputStream();
-
-    if (inputStream == nullptr)
-        return cannotRead ("cannot open it (permissions?)");
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    // Detected from the contents, so the file's name extension does not matter.
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (inputStream)));
+    juce::String whyNot;
+    auto reader = AudioInput::open (input.createInputStream(), whyNot);
 
     if (reader == nullptr)
-        return cannotRead ("not a WAV, AIFF or FLAC file");
+        return cannotRead (whyNot);
 
-    const auto numChannels = static_cast<int> (reader->numChannels);
-    const auto sampleRate = reader->sampleRate;
-    const auto length = std::max (reader->lengthInSamples, static_cast<juce::int64> (0));
+    const auto numChannels = reader->getNumChannels();
+    const auto sampleRate = reader->getSampleRate();
+    const auto expected = reader->getExpectedFrames();
 
     if (auto check = checkChannelCount (numChannels, quoted (input)); check.failed())
         return check;
-
-    if (! (sampleRate > 0.0 && std::isfinite (sampleRate)))
-        return cannotRead ("its sample rate is 0");
 
     // Every target is checked before the work starts, so that a render is
     // not thrown away at the end for a picture that may not be written.
@@ -178,7 +173,7 @@ juce::Result renderFile (const RenderJob& job, RenderReport& report, const Progr
     report.plot = job.plot;
     report.numChannels = numChannels;
     report.sampleRate = sampleRate;
-    report.numFrames = length;
+    report.numFrames = expected;
     report.settings = settingsOf (processor);
     report.stateName = job.stateName;
 
@@ -191,7 +186,7 @@ juce::Result renderFile (const RenderJob& job, RenderReport& report, const Progr
     {
         trace.emplace (sampleRate, numChannels, report.settings.enable, static_cast<double> (report.settings.depth),
                        static_cast<double> (report.settings.snap));
-        recorder.emplace (numChannels, sampleRate, length, plotColumnsFor (numChannels));
+        recorder.emplace (numChannels, sampleRate, expected, plotColumnsFor (numChannels));
         gains.resize (static_cast<size_t> (blockSize));
     }
 
@@ -200,14 +195,12 @@ juce::Result renderFile (const RenderJob& job, RenderReport& report, const Progr
     juce::MidiBuffer midi;
     juce::int64 meteringTicks = 0, plotTicks = 0;
 
-    for (juce::int64 position = 0; position < length; position += blockSize)
+    // As many frames as the decoder delivers, whatever the header said.
+    for (int blockLength; (blockLength = reader->read (dryBuffer, blockSize)) > 0;)
     {
-        const auto blockLength = static_cast<int> (std::min (static_cast<juce::int64> (blockSize), length - position));
+        const auto position = reader->getFramesRead() - blockLength;
         juce::AudioBuffer<float> dry (dryBuffer.getArrayOfWritePointers(), numChannels, 0, blockLength);
         juce::AudioBuffer<float> wet (wetBuffer.getArrayOfWritePointers(), numChannels, 0, blockLength);
-
-        if (! reader->read (dry.getArrayOfWritePointers(), numChannels, position, blockLength))
-            return cannotRead ("reading failed at sample " + juce::String (position));
 
         for (int channel = 0; channel < numChannels; ++channel)
             wet.copyFrom (channel, 0, dry, channel, 0, blockLength);
@@ -235,11 +228,15 @@ juce::Result renderFile (const RenderJob& job, RenderReport& report, const Progr
             plotTicks += juce::Time::getHighResolutionTicks() - metered;
         }
 
-        if (progress && ! progress (static_cast<double> (position + blockLength) / static_cast<double> (length)))
+        if (progress && ! progress (fractionDone (position + blockLength, expected)))
             return juce::Result::fail ("stopped before " + quoted (job.output) + " was complete; nothing was written");
     }
 
+    if (auto complete = reader->finish(); complete.failed())
+        return cannotRead (complete.getErrorMessage());
+
     processor.releaseResources();
+    report.numFrames = reader->getFramesRead();
     report.dry = dryMeter.figures();
     report.processed = processedMeter.figures();
     report.meteringSeconds = juce::Time::highResolutionTicksToSeconds (meteringTicks);

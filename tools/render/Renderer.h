@@ -72,10 +72,12 @@ juce::Result processAudio (juce::AudioBuffer<float>& audio, double sampleRate, c
 juce::Result writeFloatWav (const juce::AudioBuffer<float>& audio, double sampleRate, const juce::File& output,
                             bool replaceExisting);
 
-// Reads a WAV, AIFF or FLAC file, processes it and writes the result as with
-// writeFloatWav, at the input's sample rate and channel count; measures input
-// and output, and draws the picture if the job asks for one. On failure
-// nothing is written and the message names the file at fault.
+// Reads an audio file (WAV, RF64, W64, AIFF, FLAC, Ogg Vorbis or Opus, MP3),
+// processes it and writes the result as with writeFloatWav, at the input's
+// sample rate and channel count; measures input and output, and draws the
+// picture if the job asks for one. A file whose data ends before its header
+// says, or that the decoder rejects, fails. On failure nothing is written and
+// the message names the file at fault.
 juce::Result renderFile (const RenderJob& job, RenderReport& report, const ProgressCallback& progress = {},
                          int blockSize = defaultBlockSize);
 
