@@ -54,6 +54,23 @@ namespace
         return expected > 0 ? std::min (1.0, static_cast<double> (done) / static_cast<double> (expected)) : 0.0;
     }
 
+    juce::int64 countFrames (const juce::File& file)
+    {
+        juce::String ignored;
+        auto reader = AudioInput::open (file.createInputStream(), ignored);
+
+        if (reader == nullptr)
+            return 0;
+
+        juce::AudioBuffer<float> scratch (reader->getNumChannels(), 8192);
+
+        while (reader->read (scratch, scratch.getNumSamples()) > 0)
+        {
+        }
+
+        return reader->getFramesRead();
+    }
+
     // Seconds since `start`, from the high-resolution clock.
     double secondsSince (juce::int64 start)
     {
@@ -145,7 +162,7 @@ juce::Result renderFile (const RenderJob& job, RenderReport& report, const Progr
 
     const auto numChannels = reader->getNumChannels();
     const auto sampleRate = reader->getSampleRate();
-    const auto expected = reader->getExpectedFrames();
+    auto expected = reader->getExpectedFrames();
 
     if (auto check = checkChannelCount (numChannels, quoted (input)); check.failed())
         return check;
@@ -186,6 +203,11 @@ juce::Result renderFile (const RenderJob& job, RenderReport& report, const Progr
     {
         trace.emplace (sampleRate, numChannels, report.settings.enable, static_cast<double> (report.settings.depth),
                        static_cast<double> (report.settings.snap));
+        // The picture spreads the file over its width, so a stream that does
+        // not say its length is counted first.
+        if (expected == 0)
+            expected = countFrames (input);
+
         recorder.emplace (numChannels, sampleRate, expected, plotColumnsFor (numChannels));
         gains.resize (static_cast<size_t> (blockSize));
     }
