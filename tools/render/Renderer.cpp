@@ -102,12 +102,17 @@ void applySettings (QuillfernAudioProcessor& processor, const juce::MemoryBlock*
 juce::Result processAudio (juce::AudioBuffer<float>& audio, double sampleRate, const RenderSettings& settings,
                            int blockSize)
 {
+    QuillfernAudioProcessor processor;
+    return processAudio (processor, audio, sampleRate, settings, blockSize);
+}
+
+juce::Result processAudio (QuillfernAudioProcessor& processor, juce::AudioBuffer<float>& audio, double sampleRate,
+                           const RenderSettings& settings, int blockSize)
+{
     const auto numChannels = audio.getNumChannels();
 
     if (auto check = checkChannelCount (numChannels, "the audio"); check.failed())
         return check;
-
-    QuillfernAudioProcessor processor;
 
     if (auto prepared = prepare (processor, numChannels, sampleRate, blockSize, nullptr, settings); prepared.failed())
         return prepared;

@@ -67,6 +67,10 @@ void applySettings (QuillfernAudioProcessor& processor, const juce::MemoryBlock*
 juce::Result processAudio (juce::AudioBuffer<float>& audio, double sampleRate, const RenderSettings& settings,
                            int blockSize = defaultBlockSize);
 
+// The same through a processor the caller keeps, prepared afresh for this audio.
+juce::Result processAudio (QuillfernAudioProcessor& processor, juce::AudioBuffer<float>& audio, double sampleRate,
+                           const RenderSettings& settings, int blockSize = defaultBlockSize);
+
 // Writes a 32-bit float WAV. The file appears only once it is complete; on
 // failure an existing file of that name is left as it was.
 juce::Result writeFloatWav (const juce::AudioBuffer<float>& audio, double sampleRate, const juce::File& output,
