@@ -223,6 +223,25 @@ TEST_F (RenderCommandLine, StateRoundTripsThroughTheProductsOwnPath)
     EXPECT_NEAR (static_cast<double> (settings["snap"]), restored.snapParam->get(), 1e-6);
 }
 
+// Killed outright (as by the out-of-memory killer), the renderer cannot clean
+// up: the file it was writing must have had no name to leave behind.
+TEST_F (RenderCommandLine, AKilledRenderLeavesNothingBehind)
+{
+    // Long enough to be still rendering when it is killed.
+    writeWav (folder.getChildFile ("long.wav"), makeBursts (1, 48000 * 240, 48000.0), 48000.0, 16);
+    const auto before = filesUnder (folder);
+
+    juce::ChildProcess process;
+    ASSERT_TRUE (process.start (juce::StringArray { QUILLFERN_RENDER_BINARY, "--force", path ("long.wav"), path ("out.wav") },
+                                0));
+    juce::Thread::sleep (400);
+    ASSERT_TRUE (process.isRunning()) << "finished too soon to be killed; make the input longer";
+    ASSERT_TRUE (process.kill()); // SIGKILL: no handler runs
+    process.waitForProcessToFinish (10000);
+
+    EXPECT_EQ (filesUnder (folder), before);
+}
+
 TEST_F (RenderFolder, AnInterruptedRenderLeavesNothingBehind)
 {
     writeWav (folder.getChildFile ("in.wav"), makeBursts (2, 48000, 48000.0), 48000.0, 24);

@@ -3,6 +3,7 @@
 #include "render/DemoPattern.h"
 #include "render/ProgressBar.h"
 #include "render/RenderOptions.h"
+#include "render/StagedFile.h"
 #include "render/Renderer.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -345,3 +346,51 @@ TEST (ProgressBar, DrawsOnATerminalOnlyForRendersLongerThanASecond)
 }
 
 } // namespace
+
+// Both ways of staging an output: the target is only ever the old file or the
+// complete new one, an existing file is kept unless replacing was asked for,
+// and nothing else is left in the folder.
+TEST_F (RenderFolder, StagedFilesAppearWholeOrNotAtAll)
+{
+    for (const auto kind : { StagedFile::Kind::unnamedWherePossible, StagedFile::Kind::hiddenBesideTarget })
+    {
+        SCOPED_TRACE (kind == StagedFile::Kind::hiddenBesideTarget ? "hidden" : "unnamed");
+        const auto target = folder.getChildFile ("out.bin");
+
+        struct Case
+        {
+            const char* existing; // nullptr: no file there
+            bool replaceExisting, committed;
+            const char* after;
+        };
+
+        const Case cases[] = {
+            { nullptr, false, true, "new" },
+            { "old", false, false, "old" },
+            { "old", true, true, "new" },
+        };
+
+        for (const auto& c : cases)
+        {
+            target.deleteFile();
+            auto staged = std::make_unique<StagedFile> (target, kind);
+            EXPECT_EQ (staged->isUnnamed(), kind == StagedFile::Kind::unnamedWherePossible);
+
+            {
+                auto stream = staged->createOutputStream();
+                ASSERT_NE (stream, nullptr);
+                ASSERT_TRUE (stream->writeText ("ne", false, false, nullptr));
+                ASSERT_TRUE (stream->writeText ("w", false, false, nullptr));
+            }
+
+            // The target appears only now, while the file was being written.
+            if (c.existing != nullptr)
+                ASSERT_TRUE (target.replaceWithText (c.existing));
+
+            EXPECT_EQ (staged->commit (c.replaceExisting).wasOk(), c.committed);
+            staged.reset();
+            EXPECT_EQ (target.loadFileAsString(), c.after);
+            EXPECT_EQ (filesUnder (folder), "out.bin");
+        }
+    }
+}
