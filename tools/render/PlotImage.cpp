@@ -208,55 +208,84 @@ namespace
         }
     }
 
-    // The input as an outline along the top and bottom of its columns, so that
-    // whatever lies beyond the line is what the effect added.
-    void drawOutline (juce::Graphics& g, const std::vector<SampleRange>& columns, const Axis& y, juce::Colour colour)
+    // Each column's highest and lowest sample over its neighbours too, so that
+    // a tone whose cycles are longer than a column draws a calm envelope
+    // rather than a zigzag.
+    struct Envelope
     {
+        std::vector<float> top, bottom;
+        std::vector<bool> present;
+    };
+
+    Envelope envelopeOf (const std::vector<SampleRange>& columns)
+    {
+        constexpr int reach = 3;
+        const auto n = static_cast<int> (columns.size());
+        Envelope envelope { std::vector<float> (columns.size()), std::vector<float> (columns.size()),
+                            std::vector<bool> (columns.size()) };
+
+        for (int c = 0; c < n; ++c)
+        {
+            SampleRange around;
+
+            for (int k = std::max (0, c - reach); k <= std::min (n - 1, c + reach); ++k)
+                if (! columns[static_cast<size_t> (k)].empty)
+                {
+                    around.include (columns[static_cast<size_t> (k)].high);
+                    around.include (columns[static_cast<size_t> (k)].low);
+                }
+
+            const auto i = static_cast<size_t> (c);
+            envelope.present[i] = ! columns[i].empty && ! around.empty;
+            envelope.top[i] = around.high;
+            envelope.bottom[i] = around.low;
+        }
+
+        return envelope;
+    }
+
+    // Where the output's envelope reaches beyond the input's, filled: the
+    // raise; then the input's envelope as an outline over everything.
+    void drawChange (juce::Graphics& g, const std::vector<SampleRange>& input, const std::vector<SampleRange>& output,
+                     const Axis& y, juce::Colour added, juce::Colour outline)
+    {
+        const auto in = envelopeOf (input), out = envelopeOf (output);
+        g.setColour (added);
+
+        for (size_t c = 0; c < std::min (input.size(), output.size()); ++c)
+        {
+            if (! in.present[c] || ! out.present[c])
+                continue;
+
+            const auto x = static_cast<float> (leftX + static_cast<int> (c));
+
+            if (out.top[c] > in.top[c])
+                g.fillRect (juce::Rectangle<float> (x, y (out.top[c]), 1.0f, y (in.top[c]) - y (out.top[c])));
+
+            if (out.bottom[c] < in.bottom[c])
+                g.fillRect (juce::Rectangle<float> (x, y (in.bottom[c]), 1.0f, y (out.bottom[c]) - y (in.bottom[c])));
+        }
+
         juce::Path top, bottom;
         auto started = false;
 
-        for (size_t column = 0; column < columns.size(); ++column)
+        for (size_t c = 0; c < input.size(); ++c)
         {
-            const auto& range = columns[column];
-
-            if (range.empty)
+            if (! in.present[c])
             {
                 started = false;
                 continue;
             }
 
-            const auto x = static_cast<float> (leftX + static_cast<int> (column)) + 0.5f;
-            started ? top.lineTo (x, y (range.high)) : top.startNewSubPath (x, y (range.high));
-            started ? bottom.lineTo (x, y (range.low)) : bottom.startNewSubPath (x, y (range.low));
+            const auto x = static_cast<float> (leftX + static_cast<int> (c)) + 0.5f;
+            started ? top.lineTo (x, y (in.top[c])) : top.startNewSubPath (x, y (in.top[c]));
+            started ? bottom.lineTo (x, y (in.bottom[c])) : bottom.startNewSubPath (x, y (in.bottom[c]));
             started = true;
         }
 
-        g.setColour (colour);
+        g.setColour (outline);
         g.strokePath (top, juce::PathStrokeType (1.0f));
         g.strokePath (bottom, juce::PathStrokeType (1.0f));
-    }
-
-    // Where a column of the output reaches beyond the input's: the raise.
-    void drawAdded (juce::Graphics& g, const std::vector<SampleRange>& input, const std::vector<SampleRange>& output,
-                    const Axis& y, juce::Colour colour)
-    {
-        g.setColour (colour);
-
-        for (size_t column = 0; column < std::min (input.size(), output.size()); ++column)
-        {
-            const auto &in = input[column], &out = output[column];
-
-            if (in.empty || out.empty)
-                continue;
-
-            const auto x = static_cast<float> (leftX + static_cast<int> (column));
-
-            if (out.high > in.high)
-                g.fillRect (juce::Rectangle<float> (x, y (out.high), 1.0f, std::max (1.0f, y (in.high) - y (out.high))));
-
-            if (out.low < in.low)
-                g.fillRect (juce::Rectangle<float> (x, y (in.low), 1.0f, std::max (1.0f, y (out.low) - y (in.low))));
-        }
     }
 
     void drawWaveformPanel (juce::Graphics& g, juce::Rectangle<int> area, const PlotData& data, int channel,
@@ -272,12 +301,11 @@ namespace
             juce::Graphics::ScopedSaveState saved (g);
             g.reduceClipRegion (area.reduced (1));
             // The output filled, what it adds beyond the input in a strong
-            // colour, and the input as an outline on top.
+            // colour, and the input's envelope as an outline on top.
             const auto& input = data.input[static_cast<size_t> (channel)];
             const auto& output = data.output[static_cast<size_t> (channel)];
             drawColumns (g, output, y, outputColour);
-            drawAdded (g, input, output, y, addedColour);
-            drawOutline (g, input, y, inputColour);
+            drawChange (g, input, output, y, addedColour, inputColour);
         }
 
         // Where full scale and -6 dBFS lie, for those who think in decibels.
@@ -409,7 +437,7 @@ namespace
             g.fillPath (band);
             g.setColour (addedColour);
             g.strokePath (outputLine, juce::PathStrokeType (2.0f));
-            g.setColour (inputColour);
+            g.setColour (inputColour.withAlpha (0.8f));
             g.strokePath (inputLine, juce::PathStrokeType (1.0f));
         }
 
