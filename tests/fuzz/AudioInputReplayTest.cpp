@@ -4,27 +4,21 @@
 
 #include <juce_events/juce_events.h>
 
+#include "fuzz/StoredInputs.h"
+
 #include <gtest/gtest.h>
 
 namespace
 {
-juce::Array<juce::File> inputsIn (const char* folder)
-{
-    auto files = juce::File (folder).findChildFiles (juce::File::findFiles, false, "*");
-    files.removeIf ([] (const juce::File& f) { return f.getFileName() == "README.md"; });
-    files.sort();
-    return files;
-}
-
 TEST (AudioInputFuzzInputs, EveryStoredInputKeepsTheInvariants)
 {
     const juce::ScopedJuceInitialiser_GUI framework;
     QuillfernAudioProcessor processor;
-    ASSERT_GE (inputsIn (QUILLFERN_AUDIO_SEEDS_DIR).size(), 3);
+    ASSERT_GE (quillfern::fuzz::storedInputsIn (QUILLFERN_AUDIO_SEEDS_DIR).size(), 3);
 
     for (const auto* folder : { QUILLFERN_AUDIO_SEEDS_DIR, QUILLFERN_AUDIO_REGRESSIONS_DIR })
     {
-        for (const auto& file : inputsIn (folder))
+        for (const auto& file : quillfern::fuzz::storedInputsIn (folder))
         {
             juce::MemoryBlock bytes;
             ASSERT_TRUE (file.loadFileAsData (bytes)) << file.getFullPathName();
