@@ -1,6 +1,7 @@
 #include "Renderer.h"
 
 #include "AudioInput.h"
+#include "MeterThread.h"
 #include "OutputFile.h"
 #include "PlotImage.h"
 
@@ -199,7 +200,7 @@ juce::Result renderFile (const RenderJob& job, RenderReport& report, const Progr
     report.settings = settingsOf (processor);
     report.stateName = job.stateName;
 
-    SignalMeter dryMeter (numChannels, sampleRate), processedMeter (numChannels, sampleRate);
+    MeterThread dryMeter (numChannels, sampleRate, blockSize), processedMeter (numChannels, sampleRate, blockSize);
     std::optional<GainTrace> trace;
     std::optional<PlotRecorder> recorder;
     std::vector<StageGains> gains;
@@ -264,8 +265,10 @@ juce::Result renderFile (const RenderJob& job, RenderReport& report, const Progr
 
     processor.releaseResources();
     report.numFrames = reader->getFramesRead();
-    report.dry = dryMeter.figures();
-    report.processed = processedMeter.figures();
+    const auto meteringLeft = juce::Time::getHighResolutionTicks();
+    report.dry = dryMeter.finish();
+    report.processed = processedMeter.finish();
+    meteringTicks += juce::Time::getHighResolutionTicks() - meteringLeft;
     report.meteringSeconds = juce::Time::highResolutionTicksToSeconds (meteringTicks);
 
     // Let go of the input first: it may be the file being replaced.

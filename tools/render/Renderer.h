@@ -50,7 +50,7 @@ struct RenderReport
     juce::String stateName;
     SignalFigures dry, processed;
     double seconds = 0.0;         // the whole render, reading and writing included
-    double meteringSeconds = 0.0; // of which: loudness, peaks and RMS
+    double meteringSeconds = 0.0; // of which: waiting on the meters (loudness, peaks and RMS run beside the render)
     double plotSeconds = 0.0;     // of which: tracing the stages and drawing the picture
 };
 
