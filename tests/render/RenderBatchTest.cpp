@@ -266,3 +266,61 @@ TEST_F (RenderFolder, AnInterruptedRenderLeavesNothingBehind)
 }
 
 } // namespace
+
+TEST_F (RenderCommandLine, ParallelBatchReportsAsTheSerialOneDoes)
+{
+    // The longest file first, so that with several jobs later files finish
+    // before it; the unreadable one sits in the middle.
+    writeBursts ("1-long.wav", 2, 96000);
+    writeBursts ("2-mono.wav", 1);
+    ASSERT_TRUE (folder.getChildFile ("3-broken.wav").replaceWithText ("not audio"));
+    writeBursts ("4-short.wav", 2, 4800);
+    writeBursts ("5-short.wav", 1, 4800);
+    const juce::StringArray inputs { path ("1-long.wav"), path ("2-mono.wav"), path ("3-broken.wav"),
+                                     path ("missing.wav"), path ("4-short.wav"), path ("5-short.wav") };
+
+    // What a run printed, without the timings and with its own folder's name
+    // taken out.
+    const auto reportOf = [this] (const auto& run, const char* outputDir)
+    {
+        juce::StringArray lines;
+
+        for (const auto& line : linesOf (run.output.replace (path (outputDir), "OUT")))
+            if (! line.contains ("rendered in"))
+                lines.add (line);
+
+        return lines.joinIntoString ("\n");
+    };
+
+    const auto serial = [&]
+    {
+        auto arguments = juce::StringArray { "--jobs", "1", "--output-dir", path ("serial") };
+        arguments.addArray (inputs);
+        return runRenderer (arguments);
+    }();
+    ASSERT_EQ (serial.exitCode, 1) << serial.output;
+    const auto expected = reportOf (serial, "serial");
+    EXPECT_LT (expected.indexOf ("1-long"), expected.indexOf ("3-broken")) << expected;
+    EXPECT_LT (expected.indexOf ("3-broken"), expected.indexOf ("5-short")) << expected;
+
+    for (const auto* jobs : { "2", "4" })
+    {
+        SCOPED_TRACE (juce::String ("--jobs ") + jobs);
+        const auto outputDir = juce::String ("jobs") + jobs;
+        auto arguments = juce::StringArray { "--jobs", jobs, "--output-dir", path (outputDir.toRawUTF8()) };
+        arguments.addArray (inputs);
+        const auto parallel = runRenderer (arguments);
+
+        EXPECT_EQ (parallel.exitCode, serial.exitCode);
+        EXPECT_EQ (reportOf (parallel, outputDir.toRawUTF8()), expected);
+        EXPECT_EQ (filesUnder (folder.getChildFile (outputDir)), filesUnder (folder.getChildFile ("serial")));
+
+        for (const auto* name : { "1-long.wav", "2-mono.wav", "4-short.wav", "5-short.wav" })
+        {
+            juce::MemoryBlock a, b;
+            ASSERT_TRUE (folder.getChildFile ("serial").getChildFile (name).loadFileAsData (a));
+            ASSERT_TRUE (folder.getChildFile (outputDir).getChildFile (name).loadFileAsData (b));
+            EXPECT_TRUE (a == b) << name;
+        }
+    }
+}

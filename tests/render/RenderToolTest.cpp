@@ -113,6 +113,21 @@ TEST (RenderOptions, ReadsPathsAndSwitches)
     EXPECT_TRUE (options.json);
     EXPECT_TRUE (options.force);
     EXPECT_FALSE (options.settings.bypass);
+    EXPECT_EQ (options.jobs, 0); // one per core
+}
+
+TEST (RenderOptions, ReadsTheNumberOfJobs)
+{
+    for (const auto& [arguments, jobs] : { std::pair<juce::StringArray, int> { { "--jobs", "1" }, 1 },
+                                           { { "--jobs=3" }, 3 },
+                                           { { "--jobs", "256" }, 256 } })
+    {
+        auto all = arguments;
+        all.addArray ({ "--output-dir", "out", "a.wav" });
+        const auto parsed = parseRenderOptions (all);
+        ASSERT_TRUE (parsed.options.has_value()) << parsed.error;
+        EXPECT_EQ (parsed.options->jobs, jobs);
+    }
 }
 
 TEST (RenderOptions, RejectsMalformedArgumentsNamingTheCulprit)
@@ -141,6 +156,11 @@ TEST (RenderOptions, RejectsMalformedArgumentsNamingTheCulprit)
         { { "in.wav", "out.wav", "--plot" }, "--plot" },
         { { "--state=", "in.wav", "out.wav" }, "--state" },
         { { "--output-dir", "out" }, "--output-dir" },
+        { { "--jobs", "0", "--output-dir", "out", "a.wav" }, "'0'" },
+        { { "--jobs=2.5", "--output-dir", "out", "a.wav" }, "2.5" },
+        { { "--jobs", "-1", "--output-dir", "out", "a.wav" }, "-1" },
+        { { "--jobs", "257", "--output-dir", "out", "a.wav" }, "257" },
+        { { "--output-dir", "out", "a.wav", "--jobs" }, "--jobs" },
     };
 
     for (const auto& c : cases)

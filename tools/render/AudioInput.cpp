@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 namespace quillfern::render
 {
@@ -212,11 +213,19 @@ std::unique_ptr<AudioInput> AudioInput::open (std::unique_ptr<juce::InputStream>
     input->source = std::make_unique<Source> (std::move (stream));
     auto& source = *input->source;
     SF_INFO info {};
-    source.file = sf_open_virtual (&source.io, SFM_READ, &info, &source);
+    int code = SF_ERR_NO_ERROR;
+
+    {
+        // A failed open is told through one process-wide error value, so
+        // files opened on several threads at once take turns at it.
+        static std::mutex openingFile;
+        const std::lock_guard lock (openingFile);
+        source.file = sf_open_virtual (&source.io, SFM_READ, &info, &source);
+        code = source.file == nullptr ? sf_error (nullptr) : SF_ERR_NO_ERROR;
+    }
 
     if (source.file == nullptr)
     {
-        const auto code = sf_error (nullptr);
         error = code == SF_ERR_UNRECOGNISED_FORMAT ? juce::String ("not a WAV, AIFF, FLAC, Ogg or MP3 file")
                                                    : "the decoder refuses it (" + oneLine (sf_error_number (code)) + ")";
         return nullptr;
