@@ -32,6 +32,14 @@ void RatioReporter::ReportRuns (const std::vector<Run>& runs)
             usPerKilobyte[run.benchmark_name()] = seconds * 1e6 / kilobytes->second.value;
         }
 
+        // Whole renders report the audio they rendered; wall time, as they use several threads.
+        const auto audioSeconds = run.counters.find ("audio_seconds");
+        if (! run.error_occurred && audioSeconds != run.counters.end() && run.iterations > 0)
+        {
+            const auto seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier (run.time_unit);
+            realtimeFactor[run.benchmark_name()] = audioSeconds->second.value / (seconds * static_cast<double> (run.iterations));
+        }
+
         const auto frames = run.counters.find ("frames");
         if (run.error_occurred || frames == run.counters.end() || run.iterations == 0)
             continue;
@@ -79,6 +87,19 @@ void RatioReporter::Finalize()
         std::printf ("\n%-40s %12s\n", "case", "us per KB");
         for (const auto& [name, us] : usPerKilobyte)
             std::printf ("%-40s %12.3f\n", name.c_str(), us);
+    }
+
+    // The renderer: goals of 200x real time for one file and for a batch.
+    if (! realtimeFactor.empty())
+    {
+        std::printf ("\n%-40s %14s\n", "render case (wall time)", "realtime x");
+        for (const auto& [name, factor] : realtimeFactor)
+            std::printf ("%-40s %14.1f\n", name.c_str(), factor);
+
+        const auto serial = realtimeFactor.find ("Render/BatchSerial");
+        const auto parallel = realtimeFactor.find ("Render/BatchParallel");
+        if (serial != realtimeFactor.end() && parallel != realtimeFactor.end())
+            std::printf ("batch, several files at once / one after another: %.2fx\n", parallel->second / serial->second);
     }
 
     // Our block processing against the peer plug-in on the same buffer and

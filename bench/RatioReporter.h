@@ -23,6 +23,7 @@ private:
     std::vector<std::string> order;
     double oursNsInTurn = 0.0, peerNsInTurn = 0.0;
     std::map<std::string, double> usPerPaint;
+    std::map<std::string, double> realtimeFactor; // of whole renders
 };
 
 } // namespace quillfern::bench

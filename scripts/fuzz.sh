@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
-# Builds the saved-state fuzzer (clang: libFuzzer + AddressSanitizer +
-# UndefinedBehaviorSanitizer) in build-fuzz/ and runs it for SECONDS (default 60).
+# Builds the two fuzzers (clang: libFuzzer + AddressSanitizer +
+# UndefinedBehaviorSanitizer) in build-fuzz/ and runs the saved-state fuzzer
+# for SECONDS (default 60), then the audio-input fuzzer (the renderer's reading
+# path) for AUDIO_SECONDS (default 20).
 #
-#   scripts/fuzz.sh [SECONDS]
+#   scripts/fuzz.sh [SECONDS [AUDIO_SECONDS]]
 #
-# It starts from the seeds, the kept regressions and the stored states of
-# releases; what it learns stays in build-fuzz/corpus/. An input that breaks
-# an invariant is written to build-fuzz/findings/ and the script fails: fix the
-# fault, then keep the input in tests/fuzz/regressions/ so that every test run
-# replays it. Set QUILLFERN_BUILD_LOCK to a file to serialise the build with
+# Each starts from its seeds and kept regressions (the saved-state one also
+# from the stored states of releases); what it learns stays in
+# build-fuzz/corpus/ and build-fuzz/audio-corpus/. An input that breaks an
+# invariant is written to build-fuzz/findings/ and the script fails: fix the
+# fault, then keep the input in tests/fuzz/regressions/ (or
+# tests/fuzz/audio-regressions/) so that every test run replays it. Set QUILLFERN_BUILD_LOCK to a file to serialise the build with
 # others on a shared machine (flock).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 seconds=${1:-60}
+audio_seconds=${2:-20}
 build_dir=build-fuzz
 started=$SECONDS
 
@@ -27,8 +31,8 @@ export CCACHE_NOHASHDIR=1
 jobs="$(nproc 2>/dev/null || echo 2)"
 locked cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DQUILLFERN_SANITIZE=fuzzer \
-  -DQUILLFERN_FORMATS=VST -DQUILLFERN_BUILD_TESTS=OFF -DQUILLFERN_BUILD_BENCHMARKS=OFF -DQUILLFERN_BUILD_TOOLS=OFF
-locked cmake --build "$build_dir" --parallel "$jobs" --target quillfern-fuzz-saved-state
+  -DQUILLFERN_FORMATS=VST -DQUILLFERN_BUILD_TESTS=OFF -DQUILLFERN_BUILD_BENCHMARKS=OFF -DQUILLFERN_BUILD_TOOLS=ON
+locked cmake --build "$build_dir" --parallel "$jobs" --target quillfern-fuzz-saved-state quillfern-fuzz-audio-input
 echo "fuzz: built in $((SECONDS - started)) s"
 
 corpus="$build_dir/corpus"
@@ -62,10 +66,27 @@ status=0
   -dict=tests/fuzz/saved-state.dict -artifact_prefix="$findings/" -print_final_stats=1 \
   "$corpus" tests/fuzz/seeds tests/fuzz/regressions >"$log" 2>&1 || status=$?
 
-executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-if [ "$status" -ne 0 ]; then
-  tail -n 60 "$log"
-  echo "fuzz: FAILED after $((SECONDS - started)) s; input(s) in $findings/, log in $log"
-  exit "$status"
-fi
-echo "fuzz: ${executions:-?} executions in ${seconds} s, no failure (corpus: $(ls "$corpus" | wc -l) inputs); total $((SECONDS - started)) s"
+report() { # NAME LOG STATUS SECONDS CORPUS
+  local executions
+  executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$2" | tail -1)
+  if [ "$3" -ne 0 ]; then
+    tail -n 60 "$2"
+    echo "fuzz: $1 FAILED after $((SECONDS - started)) s; input(s) in $findings/, log in $2"
+    exit "$3"
+  fi
+  echo "fuzz: $1: ${executions:-?} executions in $4 s, no failure (corpus: $(ls "$5" | wc -l) inputs)"
+}
+report saved-state "$log" "$status" "$seconds" "$corpus"
+
+# Audio files: a file is read to its end however long, so inputs stay small
+# (a few KiB of compressed audio already decode to minutes), and an input that
+# takes more than a few seconds is a hang.
+audio_corpus="$build_dir/audio-corpus"
+audio_log="$build_dir/fuzz-audio.log"
+mkdir -p "$audio_corpus"
+status=0
+"$build_dir/tests/fuzz/quillfern-fuzz-audio-input" -max_total_time="$audio_seconds" -timeout=5 -max_len=16384 \
+  -rss_limit_mb=1024 -artifact_prefix="$findings/" -print_final_stats=1 \
+  "$audio_corpus" tests/fuzz/audio-seeds tests/fuzz/audio-regressions >"$audio_log" 2>&1 || status=$?
+report audio-input "$audio_log" "$status" "$audio_seconds" "$audio_corpus"
+echo "fuzz: total $((SECONDS - started)) s"

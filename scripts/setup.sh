@@ -14,7 +14,7 @@ build_packages=(
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
   libasound2-dev libfreetype-dev libfontconfig-dev libcurl4-openssl-dev
   libpng-dev libjpeg-dev zlib1g-dev libflac-dev libvorbis-dev libogg-dev
-  libebur128-dev fonts-dejavu-core
+  libebur128-dev libsndfile1-dev fonts-dejavu-core
   libexpat1-dev
 )
 # Making the Debian package (dpkg-shlibdeps, file, the hardening flags of

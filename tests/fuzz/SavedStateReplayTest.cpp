@@ -2,27 +2,21 @@
 // releases, through the fuzzer's own checks without libFuzzer.
 #include "fuzz/SavedStateCheck.h"
 
+#include "fuzz/StoredInputs.h"
+
 #include <gtest/gtest.h>
 
 namespace
 {
-juce::Array<juce::File> inputsIn (const char* folder)
-{
-    auto files = juce::File (folder).findChildFiles (juce::File::findFiles, false, "*");
-    files.removeIf ([] (const juce::File& f) { return f.getFileName() == "README.md"; });
-    files.sort();
-    return files;
-}
-
 TEST (SavedStateFuzzInputs, EveryStoredInputKeepsTheInvariants)
 {
-    ASSERT_FALSE (inputsIn (QUILLFERN_FUZZ_SEEDS_DIR).isEmpty());
-    ASSERT_FALSE (inputsIn (QUILLFERN_STATE_FIXTURES_DIR).isEmpty());
+    ASSERT_FALSE (quillfern::fuzz::storedInputsIn (QUILLFERN_FUZZ_SEEDS_DIR).isEmpty());
+    ASSERT_FALSE (quillfern::fuzz::storedInputsIn (QUILLFERN_STATE_FIXTURES_DIR).isEmpty());
 
     QuillfernAudioProcessor processor;
     for (const auto* folder : { QUILLFERN_FUZZ_SEEDS_DIR, QUILLFERN_FUZZ_REGRESSIONS_DIR, QUILLFERN_STATE_FIXTURES_DIR })
     {
-        for (const auto& file : inputsIn (folder))
+        for (const auto& file : quillfern::fuzz::storedInputsIn (folder))
         {
             juce::MemoryBlock bytes;
             ASSERT_TRUE (file.loadFileAsData (bytes)) << file.getFullPathName();

@@ -100,6 +100,13 @@ TEST_F (RenderCommandLine, BadInputGivesOneLineNamingTheFile)
 {
     writeBursts ("stereo.wav");
     writeBursts ("three.wav", 3);
+    writeBursts ("cut.wav");
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (folder.getChildFile ("cut.wav").loadFileAsData (bytes));
+        bytes.setSize (bytes.getSize() / 2);
+        ASSERT_TRUE (folder.getChildFile ("cut.wav").replaceWithData (bytes.getData(), bytes.getSize()));
+    }
     ASSERT_TRUE (folder.getChildFile ("text.wav").replaceWithText ("not audio"));
     ASSERT_TRUE (folder.getChildFile ("file").replaceWithText ("a file, not a folder"));
     ASSERT_TRUE (folder.getChildFile ("not-a-state.bin").replaceWithText ("<MYPLUGINSETTINGS dbDepth=\"1\"/>"));
@@ -116,6 +123,7 @@ TEST_F (RenderCommandLine, BadInputGivesOneLineNamingTheFile)
         { { path ("missing.wav"), path ("out.wav") }, 1, "missing.wav" },
         { { path ("text.wav"), path ("out.wav") }, 1, "text.wav" },
         { { path ("three.wav"), path ("out.wav") }, 1, "three.wav" },
+        { { path ("cut.wav"), path ("out.wav") }, 1, "promises 9600 frames" },
         { { path ("stereo.wav"), path ("nowhere/out.wav") }, 1, "nowhere" },
         { { "--output-dir", path ("file"), path ("stereo.wav") }, 1, "file" },
         { { "--depth", "1.5", path ("stereo.wav"), path ("out.wav") }, 2, "1.5" },
@@ -215,6 +223,25 @@ TEST_F (RenderCommandLine, StateRoundTripsThroughTheProductsOwnPath)
     EXPECT_NEAR (static_cast<double> (settings["snap"]), restored.snapParam->get(), 1e-6);
 }
 
+// Killed outright (as by the out-of-memory killer), the renderer cannot clean
+// up: the file it was writing must have had no name to leave behind.
+TEST_F (RenderCommandLine, AKilledRenderLeavesNothingBehind)
+{
+    // Long enough to be still rendering when it is killed.
+    writeWav (folder.getChildFile ("long.wav"), makeBursts (1, 48000 * 240, 48000.0), 48000.0, 16);
+    const auto before = filesUnder (folder);
+
+    juce::ChildProcess process;
+    ASSERT_TRUE (process.start (juce::StringArray { QUILLFERN_RENDER_BINARY, "--force", path ("long.wav"), path ("out.wav") },
+                                0));
+    juce::Thread::sleep (400);
+    ASSERT_TRUE (process.isRunning()) << "finished too soon to be killed; make the input longer";
+    ASSERT_TRUE (process.kill()); // SIGKILL: no handler runs
+    process.waitForProcessToFinish (10000);
+
+    EXPECT_EQ (filesUnder (folder), before);
+}
+
 TEST_F (RenderFolder, AnInterruptedRenderLeavesNothingBehind)
 {
     writeWav (folder.getChildFile ("in.wav"), makeBursts (2, 48000, 48000.0), 48000.0, 24);
@@ -239,3 +266,61 @@ TEST_F (RenderFolder, AnInterruptedRenderLeavesNothingBehind)
 }
 
 } // namespace
+
+TEST_F (RenderCommandLine, ParallelBatchReportsAsTheSerialOneDoes)
+{
+    // The longest file first, so that with several jobs later files finish
+    // before it; the unreadable one sits in the middle.
+    writeBursts ("1-long.wav", 2, 96000);
+    writeBursts ("2-mono.wav", 1);
+    ASSERT_TRUE (folder.getChildFile ("3-broken.wav").replaceWithText ("not audio"));
+    writeBursts ("4-short.wav", 2, 4800);
+    writeBursts ("5-short.wav", 1, 4800);
+    const juce::StringArray inputs { path ("1-long.wav"), path ("2-mono.wav"), path ("3-broken.wav"),
+                                     path ("missing.wav"), path ("4-short.wav"), path ("5-short.wav") };
+
+    // What a run printed, without the timings and with its own folder's name
+    // taken out.
+    const auto reportOf = [this] (const auto& run, const char* outputDir)
+    {
+        juce::StringArray lines;
+
+        for (const auto& line : linesOf (run.output.replace (path (outputDir), "OUT")))
+            if (! line.contains ("rendered in"))
+                lines.add (line);
+
+        return lines.joinIntoString ("\n");
+    };
+
+    const auto serial = [&]
+    {
+        auto arguments = juce::StringArray { "--jobs", "1", "--output-dir", path ("serial") };
+        arguments.addArray (inputs);
+        return runRenderer (arguments);
+    }();
+    ASSERT_EQ (serial.exitCode, 1) << serial.output;
+    const auto expected = reportOf (serial, "serial");
+    EXPECT_LT (expected.indexOf ("1-long"), expected.indexOf ("3-broken")) << expected;
+    EXPECT_LT (expected.indexOf ("3-broken"), expected.indexOf ("5-short")) << expected;
+
+    for (const auto* jobs : { "2", "4" })
+    {
+        SCOPED_TRACE (juce::String ("--jobs ") + jobs);
+        const auto outputDir = juce::String ("jobs") + jobs;
+        auto arguments = juce::StringArray { "--jobs", jobs, "--output-dir", path (outputDir.toRawUTF8()) };
+        arguments.addArray (inputs);
+        const auto parallel = runRenderer (arguments);
+
+        EXPECT_EQ (parallel.exitCode, serial.exitCode);
+        EXPECT_EQ (reportOf (parallel, outputDir.toRawUTF8()), expected);
+        EXPECT_EQ (filesUnder (folder.getChildFile (outputDir)), filesUnder (folder.getChildFile ("serial")));
+
+        for (const auto* name : { "1-long.wav", "2-mono.wav", "4-short.wav", "5-short.wav" })
+        {
+            juce::MemoryBlock a, b;
+            ASSERT_TRUE (folder.getChildFile ("serial").getChildFile (name).loadFileAsData (a));
+            ASSERT_TRUE (folder.getChildFile (outputDir).getChildFile (name).loadFileAsData (b));
+            EXPECT_TRUE (a == b) << name;
+        }
+    }
+}

@@ -198,6 +198,39 @@ TEST_F (RenderFolder, SummaryAgreesWithIndependentFiguresAndThePlotIsDrawn)
     EXPECT_GT (grey, 2000);
 }
 
+// The overview shows the raise in its own strong colour beyond the input's
+// outline, and only where there is one: a bypassed render shows none.
+TEST_F (RenderFolder, ThePlotShowsWhatTheEffectAdds)
+{
+    const auto input = folder.getChildFile ("in.wav");
+    writeWav (input, makeBursts (2, 48000, 48000.0), 48000.0, 24);
+
+    const auto addedPixels = [&] (bool bypass)
+    {
+        const auto plot = folder.getChildFile (bypass ? "bypassed.png" : "enabled.png");
+        RenderJob job { input, folder.getChildFile ("out.wav"), plot, true, { 0.5f, 0.8f, bypass }, nullptr, {} };
+        RenderReport report;
+        EXPECT_TRUE (renderFile (job, report).wasOk());
+        const auto image = juce::ImageFileFormat::loadFrom (plot);
+        EXPECT_TRUE (image.isValid());
+        int count = 0;
+
+        // The two channel panels: the left part of the picture's upper half.
+        for (int y = 0; y < image.getHeight() * 6 / 10; ++y)
+            for (int x = 0; x < image.getWidth() * 6 / 10; ++x)
+            {
+                const auto pixel = image.getPixelAt (x, y);
+                count += (pixel.getBlue() > 150 && pixel.getRed() < 60 && pixel.getGreen() < 140) ? 1 : 0;
+            }
+
+        return count;
+    };
+
+    // The legend's swatch is in that area too: 22 x 12 pixels.
+    EXPECT_GT (addedPixels (false), 1000);
+    EXPECT_LT (addedPixels (true), 22 * 12 + 1);
+}
+
 TEST (GainTrace, SoundsExactlyLikeTheProcessorAndShowsBothStages)
 {
     struct Case

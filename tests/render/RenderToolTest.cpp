@@ -3,6 +3,7 @@
 #include "render/DemoPattern.h"
 #include "render/ProgressBar.h"
 #include "render/RenderOptions.h"
+#include "render/StagedFile.h"
 #include "render/Renderer.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -112,6 +113,21 @@ TEST (RenderOptions, ReadsPathsAndSwitches)
     EXPECT_TRUE (options.json);
     EXPECT_TRUE (options.force);
     EXPECT_FALSE (options.settings.bypass);
+    EXPECT_EQ (options.jobs, 0); // one per core
+}
+
+TEST (RenderOptions, ReadsTheNumberOfJobs)
+{
+    for (const auto& [arguments, jobs] : { std::pair<juce::StringArray, int> { { "--jobs", "1" }, 1 },
+                                           { { "--jobs=3" }, 3 },
+                                           { { "--jobs", "256" }, 256 } })
+    {
+        auto all = arguments;
+        all.addArray ({ "--output-dir", "out", "a.wav" });
+        const auto parsed = parseRenderOptions (all);
+        ASSERT_TRUE (parsed.options.has_value()) << parsed.error;
+        EXPECT_EQ (parsed.options->jobs, jobs);
+    }
 }
 
 TEST (RenderOptions, RejectsMalformedArgumentsNamingTheCulprit)
@@ -140,6 +156,11 @@ TEST (RenderOptions, RejectsMalformedArgumentsNamingTheCulprit)
         { { "in.wav", "out.wav", "--plot" }, "--plot" },
         { { "--state=", "in.wav", "out.wav" }, "--state" },
         { { "--output-dir", "out" }, "--output-dir" },
+        { { "--jobs", "0", "--output-dir", "out", "a.wav" }, "'0'" },
+        { { "--jobs=2.5", "--output-dir", "out", "a.wav" }, "2.5" },
+        { { "--jobs", "-1", "--output-dir", "out", "a.wav" }, "-1" },
+        { { "--jobs", "257", "--output-dir", "out", "a.wav" }, "257" },
+        { { "--output-dir", "out", "a.wav", "--jobs" }, "--jobs" },
     };
 
     for (const auto& c : cases)
@@ -345,3 +366,51 @@ TEST (ProgressBar, DrawsOnATerminalOnlyForRendersLongerThanASecond)
 }
 
 } // namespace
+
+// Both ways of staging an output: the target is only ever the old file or the
+// complete new one, an existing file is kept unless replacing was asked for,
+// and nothing else is left in the folder.
+TEST_F (RenderFolder, StagedFilesAppearWholeOrNotAtAll)
+{
+    for (const auto kind : { StagedFile::Kind::unnamedWherePossible, StagedFile::Kind::hiddenBesideTarget })
+    {
+        SCOPED_TRACE (kind == StagedFile::Kind::hiddenBesideTarget ? "hidden" : "unnamed");
+        const auto target = folder.getChildFile ("out.bin");
+
+        struct Case
+        {
+            const char* existing; // nullptr: no file there
+            bool replaceExisting, committed;
+            const char* after;
+        };
+
+        const Case cases[] = {
+            { nullptr, false, true, "new" },
+            { "old", false, false, "old" },
+            { "old", true, true, "new" },
+        };
+
+        for (const auto& c : cases)
+        {
+            target.deleteFile();
+            auto staged = std::make_unique<StagedFile> (target, kind);
+            EXPECT_EQ (staged->isUnnamed(), kind == StagedFile::Kind::unnamedWherePossible);
+
+            {
+                auto stream = staged->createOutputStream();
+                ASSERT_NE (stream, nullptr);
+                ASSERT_TRUE (stream->writeText ("ne", false, false, nullptr));
+                ASSERT_TRUE (stream->writeText ("w", false, false, nullptr));
+            }
+
+            // The target appears only now, while the file was being written.
+            if (c.existing != nullptr)
+                ASSERT_TRUE (target.replaceWithText (c.existing));
+
+            EXPECT_EQ (staged->commit (c.replaceExisting).wasOk(), c.committed);
+            staged.reset();
+            EXPECT_EQ (target.loadFileAsString(), c.after);
+            EXPECT_EQ (filesUnder (folder), "out.bin");
+        }
+    }
+}

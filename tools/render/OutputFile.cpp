@@ -15,8 +15,6 @@ namespace
         return juce::Result::fail ("cannot write " + quoted (target) + ": " + reason);
     }
 
-    // Checked again just before the rename, in case the file appeared while
-    // the render ran.
     juce::Result checkNotReplacing (const juce::File& target, bool replaceExisting)
     {
         if (! replaceExisting && target.exists())
@@ -38,7 +36,7 @@ juce::Result checkOutputTarget (const juce::File& target, bool replaceExisting)
 }
 
 FloatWavFile::FloatWavFile (const juce::File& targetFile, bool replace)
-    : target (targetFile), replaceExisting (replace), temporary (targetFile, juce::TemporaryFile::useHiddenFile)
+    : target (targetFile), replaceExisting (replace), staged (targetFile)
 {
 }
 
@@ -47,7 +45,7 @@ juce::Result FloatWavFile::open (double sampleRate, int numChannels)
     if (auto check = checkOutputTarget (target, replaceExisting); check.failed())
         return check;
 
-    auto fileStream = temporary.getFile().createOutputStream();
+    auto fileStream = staged.createOutputStream();
 
     if (fileStream == nullptr)
         return fail ("cannot create a file in " + quoted (target.getParentDirectory()));
@@ -74,20 +72,15 @@ juce::Result FloatWavFile::commit()
     // in the writer's destructor, which cannot report it.
     const auto flushed = writer->flush();
     stream->flush();
-    const auto complete = flushed && stream->getStatus().wasOk();
+    const auto* file = dynamic_cast<juce::FileOutputStream*> (stream);
+    const auto complete = flushed && (file == nullptr || file->getStatus().wasOk());
     stream = nullptr;
     writer.reset();
 
     if (! complete)
         return fail ("writing failed (disk full?)");
 
-    if (auto check = checkNotReplacing (target, replaceExisting); check.failed())
-        return check;
-
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return fail ("cannot replace it");
-
-    return juce::Result::ok();
+    return staged.commit (replaceExisting);
 }
 
 juce::Result FloatWavFile::fail (const juce::String& reason) const
@@ -100,25 +93,23 @@ juce::Result writeFileAtomically (const juce::File& target, const juce::MemoryBl
     if (auto check = checkOutputTarget (target, replaceExisting); check.failed())
         return check;
 
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    StagedFile staged (target);
 
     {
-        auto stream = temporary.getFile().createOutputStream();
+        auto stream = staged.createOutputStream();
 
         if (stream == nullptr)
             return cannotWrite (target, "cannot create a file in " + quoted (target.getParentDirectory()));
 
-        if (! stream->write (bytes.getData(), bytes.getSize()) || ! (stream->flush(), stream->getStatus().wasOk()))
+        stream->write (bytes.getData(), bytes.getSize());
+        stream->flush();
+        const auto* file = dynamic_cast<juce::FileOutputStream*> (stream.get());
+
+        if (file != nullptr && ! file->getStatus().wasOk())
             return cannotWrite (target, "writing failed (disk full?)");
     }
 
-    if (auto check = checkNotReplacing (target, replaceExisting); check.failed())
-        return check;
-
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return cannotWrite (target, "cannot replace it");
-
-    return juce::Result::ok();
+    return staged.commit (replaceExisting);
 }
 
 } // namespace quillfern::render

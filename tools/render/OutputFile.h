@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StagedFile.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <memory>
@@ -14,9 +16,9 @@ juce::String quoted (const juce::File& file);
 // does not exist yet unless `replaceExisting`. The message names the file.
 juce::Result checkOutputTarget (const juce::File& target, bool replaceExisting);
 
-// A 32-bit float WAV written to a hidden file beside the target and moved
-// into place by commit(), so no reader ever sees a partial file and a failed
-// or interrupted run leaves the target as it was.
+// A 32-bit float WAV written to a staged file and put into place by commit(),
+// so no reader ever sees a partial file and a failed, interrupted or killed
+// run leaves the target as it was.
 class FloatWavFile
 {
 public:
@@ -30,10 +32,10 @@ public:
 private:
     juce::File target;
     bool replaceExisting;
-    juce::TemporaryFile temporary;
-    // Owned by the writer; kept to check for errors after flushing.
-    juce::FileOutputStream* stream = nullptr;
-    // Declared after the temporary file, so it closes that file first.
+    StagedFile staged;
+    // Owned by the writer; kept to flush it.
+    juce::OutputStream* stream = nullptr;
+    // Declared after the staged file, so it closes its stream first.
     std::unique_ptr<juce::AudioFormatWriter> writer;
 
     JUCE_DECLARE_NON_COPYABLE (FloatWavFile)

@@ -22,7 +22,7 @@ namespace
 
     const juce::Colour pageColour (0xffffffff), panelColour (0xfffafafa), borderColour (0xffbdbdbd),
         gridColour (0xffe4e4e4), zeroColour (0xff9e9e9e), textColour (0xff212121), quietTextColour (0xff616161),
-        inputColour (0xc0707070), outputColour (0xff5b9bd5), raiseColour (0xff2e7d32), limiterColour (0xffc62828),
+        inputColour (0xff303030), outputColour (0xffa9c8e8), addedColour (0xff1565c0), raiseColour (0xff2e7d32), limiterColour (0xffc62828),
         markerColour (0xffef6c00);
 
     // DejaVu Sans, when the system has it, so that the picture comes out the
@@ -208,6 +208,86 @@ namespace
         }
     }
 
+    // Each column's highest and lowest sample over its neighbours too, so that
+    // a tone whose cycles are longer than a column draws a calm envelope
+    // rather than a zigzag.
+    struct Envelope
+    {
+        std::vector<float> top, bottom;
+        std::vector<bool> present;
+    };
+
+    Envelope envelopeOf (const std::vector<SampleRange>& columns)
+    {
+        constexpr int reach = 3;
+        const auto n = static_cast<int> (columns.size());
+        Envelope envelope { std::vector<float> (columns.size()), std::vector<float> (columns.size()),
+                            std::vector<bool> (columns.size()) };
+
+        for (int c = 0; c < n; ++c)
+        {
+            SampleRange around;
+
+            for (int k = std::max (0, c - reach); k <= std::min (n - 1, c + reach); ++k)
+                if (! columns[static_cast<size_t> (k)].empty)
+                {
+                    around.include (columns[static_cast<size_t> (k)].high);
+                    around.include (columns[static_cast<size_t> (k)].low);
+                }
+
+            const auto i = static_cast<size_t> (c);
+            envelope.present[i] = ! columns[i].empty && ! around.empty;
+            envelope.top[i] = around.high;
+            envelope.bottom[i] = around.low;
+        }
+
+        return envelope;
+    }
+
+    // Where the output's envelope reaches beyond the input's, filled: the
+    // raise; then the input's envelope as an outline over everything.
+    void drawChange (juce::Graphics& g, const std::vector<SampleRange>& input, const std::vector<SampleRange>& output,
+                     const Axis& y, juce::Colour added, juce::Colour outline)
+    {
+        const auto in = envelopeOf (input), out = envelopeOf (output);
+        g.setColour (added);
+
+        for (size_t c = 0; c < std::min (input.size(), output.size()); ++c)
+        {
+            if (! in.present[c] || ! out.present[c])
+                continue;
+
+            const auto x = static_cast<float> (leftX + static_cast<int> (c));
+
+            if (out.top[c] > in.top[c])
+                g.fillRect (juce::Rectangle<float> (x, y (out.top[c]), 1.0f, y (in.top[c]) - y (out.top[c])));
+
+            if (out.bottom[c] < in.bottom[c])
+                g.fillRect (juce::Rectangle<float> (x, y (in.bottom[c]), 1.0f, y (out.bottom[c]) - y (in.bottom[c])));
+        }
+
+        juce::Path top, bottom;
+        auto started = false;
+
+        for (size_t c = 0; c < input.size(); ++c)
+        {
+            if (! in.present[c])
+            {
+                started = false;
+                continue;
+            }
+
+            const auto x = static_cast<float> (leftX + static_cast<int> (c)) + 0.5f;
+            started ? top.lineTo (x, y (in.top[c])) : top.startNewSubPath (x, y (in.top[c]));
+            started ? bottom.lineTo (x, y (in.bottom[c])) : bottom.startNewSubPath (x, y (in.bottom[c]));
+            started = true;
+        }
+
+        g.setColour (outline);
+        g.strokePath (top, juce::PathStrokeType (1.0f));
+        g.strokePath (bottom, juce::PathStrokeType (1.0f));
+    }
+
     void drawWaveformPanel (juce::Graphics& g, juce::Rectangle<int> area, const PlotData& data, int channel,
                             double limit, const Axis& time, double timeStep)
     {
@@ -220,10 +300,12 @@ namespace
         {
             juce::Graphics::ScopedSaveState saved (g);
             g.reduceClipRegion (area.reduced (1));
-            // The output behind, the input over it: what shows blue around
-            // the grey is what the effect added.
-            drawColumns (g, data.output[static_cast<size_t> (channel)], y, outputColour);
-            drawColumns (g, data.input[static_cast<size_t> (channel)], y, inputColour);
+            // The output filled, what it adds beyond the input in a strong
+            // colour, and the input's envelope as an outline on top.
+            const auto& input = data.input[static_cast<size_t> (channel)];
+            const auto& output = data.output[static_cast<size_t> (channel)];
+            drawColumns (g, output, y, outputColour);
+            drawChange (g, input, output, y, addedColour, inputColour);
         }
 
         // Where full scale and -6 dBFS lie, for those who think in decibels.
@@ -326,22 +408,37 @@ namespace
             g.drawDashedLine (juce::Line<float> (marker, static_cast<float> (area.getY()), marker, static_cast<float> (area.getBottom())),
                               dashes, 2, 1.5f);
 
-            for (const auto& [samples, colour, thickness] :
-                 { std::tuple { &attack.output[static_cast<size_t> (channel)], outputColour.darker (0.4f), 2.2f },
-                   std::tuple { &attack.input[static_cast<size_t> (channel)], inputColour.withAlpha (1.0f).darker (0.6f), 1.2f } })
+            const auto& input = attack.input[static_cast<size_t> (channel)];
+            const auto& output = attack.output[static_cast<size_t> (channel)];
+            const auto pointAt = [&] (const std::vector<float>& samples, size_t i)
             {
-                juce::Path line;
+                const auto value = std::isfinite (samples[i]) ? samples[i] : 0.0f;
+                return juce::Point<float> (x (toMs (attack.startFrame + static_cast<juce::int64> (i))), y (value));
+            };
 
-                for (size_t i = 0; i < samples->size(); ++i)
-                {
-                    const auto value = std::isfinite ((*samples)[i]) ? (*samples)[i] : 0.0f;
-                    const juce::Point<float> point (x (toMs (attack.startFrame + static_cast<juce::int64> (i))), y (value));
-                    i == 0 ? line.startNewSubPath (point) : line.lineTo (point);
-                }
+            // The band between input and output filled: its width is the raise.
+            juce::Path band, outputLine, inputLine;
 
-                g.setColour (colour);
-                g.strokePath (line, juce::PathStrokeType (thickness));
+            for (size_t i = 0; i < output.size(); ++i)
+            {
+                i == 0 ? band.startNewSubPath (pointAt (output, i)) : band.lineTo (pointAt (output, i));
+                i == 0 ? outputLine.startNewSubPath (pointAt (output, i)) : outputLine.lineTo (pointAt (output, i));
             }
+
+            for (auto i = input.size(); i-- > 0;)
+                band.lineTo (pointAt (input, i));
+
+            for (size_t i = 0; i < input.size(); ++i)
+                i == 0 ? inputLine.startNewSubPath (pointAt (input, i)) : inputLine.lineTo (pointAt (input, i));
+
+            band.closeSubPath();
+            band.setUsingNonZeroWinding (false);
+            g.setColour (addedColour.withAlpha (0.35f));
+            g.fillPath (band);
+            g.setColour (addedColour);
+            g.strokePath (outputLine, juce::PathStrokeType (2.0f));
+            g.setColour (inputColour.withAlpha (0.8f));
+            g.strokePath (inputLine, juce::PathStrokeType (1.0f));
         }
 
         const auto seconds = static_cast<double> (attack.attackFrame) / data.sampleRate;
@@ -404,8 +501,9 @@ namespace
     void drawLegend (juce::Graphics& g, juce::Point<int> origin)
     {
         const std::pair<const char*, juce::Colour> entries[] = {
-            { "input (dry)", inputColour },
+            { "input (dry, outline)", inputColour },
             { "output (processed)", outputColour },
+            { "added by the effect", addedColour },
             { "stage 1 raise", raiseColour },
             { "limiter gain reduction", limiterColour },
             { "strongest attack", markerColour },

@@ -9,6 +9,9 @@ namespace quillfern::render
 
 namespace
 {
+    // More threads than this only share the same cores more finely.
+    constexpr int maxJobs = 256;
+
     ParsedOptions failure (const juce::String& message)
     {
         return { std::nullopt, message };
@@ -27,6 +30,20 @@ namespace
             return std::nullopt;
 
         return static_cast<float> (value);
+    }
+
+    // A whole number of files to render at once, 1 or more.
+    std::optional<int> parseJobCount (const juce::String& text)
+    {
+        const auto utf8 = text.toStdString();
+        const auto* const end = utf8.data() + utf8.size();
+        int value = 0;
+        const auto [last, error] = std::from_chars (utf8.data(), end, value);
+
+        if (error != std::errc() || last != end || value < 1 || value > maxJobs)
+            return std::nullopt;
+
+        return value;
     }
 
     juce::String defaultNote (const std::optional<float>& value)
@@ -98,8 +115,9 @@ ParsedOptions parseRenderOptions (const juce::StringArray& arguments)
                          : name == "--snap"  ? &options.settings.snap
                                              : nullptr;
         auto* const path = pathOption (options, name);
+        const auto isJobs = name == "--jobs";
 
-        if (knob == nullptr && path == nullptr)
+        if (knob == nullptr && path == nullptr && ! isJobs)
             return failure ("unknown option '" + argument + "' (see --help)");
 
         juce::String value;
@@ -115,6 +133,18 @@ ParsedOptions parseRenderOptions (const juce::StringArray& arguments)
                 return failure (name + " needs a file or folder name");
 
             *path = value;
+            continue;
+        }
+
+        if (isJobs)
+        {
+            const auto jobs = parseJobCount (value);
+
+            if (! jobs.has_value())
+                return failure ("--jobs needs a whole number from 1 to " + juce::String (maxJobs) + ", got '" + value
+                                + "'");
+
+            options.jobs = *jobs;
             continue;
         }
 
@@ -181,6 +211,8 @@ juce::String usageText (const RenderSettings& defaults)
            "  --plot FILE.png     Draw input and output, the gain changes and the strongest\n"
            "                      attack (one render only)\n"
            "  --output-dir DIR    Render several inputs into DIR (created if missing)\n"
+           "  --jobs N            With --output-dir, render N files at once (default: one\n"
+           "                      per processor core); the summary keeps the input order\n"
            "  --json              Print the summary as JSON on standard output (an array\n"
            "                      with --output-dir)\n"
            "  --force             Replace existing output files\n"

@@ -35,6 +35,7 @@ struct RenderOptions
     juce::String plot, state, saveState;
     bool json = false;
     bool force = false;
+    int jobs = 0; // files rendered at once; 0 for one per processor core
 };
 
 // Either usable options or a one-line reason why the arguments are not.

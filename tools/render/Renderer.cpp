@@ -1,11 +1,11 @@
 #include "Renderer.h"
 
+#include "AudioInput.h"
+#include "MeterThread.h"
 #include "OutputFile.h"
 #include "PlotImage.h"
 
 #include "engine/QuillfernAudioProcessor.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
 #include <memory>
@@ -49,6 +49,29 @@ namespace
         return { processor.enableParam->get(), processor.depthParam->get(), processor.snapParam->get() };
     }
 
+    // For the progress bar: the header's length is only a guess.
+    double fractionDone (juce::int64 done, juce::int64 expected)
+    {
+        return expected > 0 ? std::min (1.0, static_cast<double> (done) / static_cast<double> (expected)) : 0.0;
+    }
+
+    juce::int64 countFrames (const juce::File& file)
+    {
+        juce::String ignored;
+        auto reader = AudioInput::open (file.createInputStream(), ignored);
+
+        if (reader == nullptr)
+            return 0;
+
+        juce::AudioBuffer<float> scratch (reader->getNumChannels(), 8192);
+
+        while (reader->read (scratch, scratch.getNumSamples()) > 0)
+        {
+        }
+
+        return reader->getFramesRead();
+    }
+
     // Seconds since `start`, from the high-resolution clock.
     double secondsSince (juce::int64 start)
     {
@@ -80,12 +103,17 @@ void applySettings (QuillfernAudioProcessor& processor, const juce::MemoryBlock*
 juce::Result processAudio (juce::AudioBuffer<float>& audio, double sampleRate, const RenderSettings& settings,
                            int blockSize)
 {
+    QuillfernAudioProcessor processor;
+    return processAudio (processor, audio, sampleRate, settings, blockSize);
+}
+
+juce::Result processAudio (QuillfernAudioProcessor& processor, juce::AudioBuffer<float>& audio, double sampleRate,
+                           const RenderSettings& settings, int blockSize)
+{
     const auto numChannels = audio.getNumChannels();
 
     if (auto check = checkChannelCount (numChannels, "the audio"); check.failed())
         return check;
-
-    QuillfernAudioProcessor processor;
 
     if (auto prepared = prepare (processor, numChannels, sampleRate, blockSize, nullptr, settings); prepared.failed())
         return prepared;
@@ -132,28 +160,18 @@ juce::Result renderFile (const RenderJob& job, RenderReport& report, const Progr
     if (! input.existsAsFile())
         return cannotRead ("no such file");
 
-    auto inputStream = input.createInputStream();
-
-    if (inputStream == nullptr)
-        return cannotRead ("cannot open it (permissions?)");
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    // Detected from the contents, so the file's name extension does not matter.
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (inputStream)));
+    juce::String whyNot;
+    auto reader = AudioInput::open (input.createInputStream(), whyNot);
 
     if (reader == nullptr)
-        return cannotRead ("not a WAV, AIFF or FLAC file");
+        return cannotRead (whyNot);
 
-    const auto numChannels = static_cast<int> (reader->numChannels);
-    const auto sampleRate = reader->sampleRate;
-    const auto length = std::max (reader->lengthInSamples, static_cast<juce::int64> (0));
+    const auto numChannels = reader->getNumChannels();
+    const auto sampleRate = reader->getSampleRate();
+    auto expected = reader->getExpectedFrames();
 
     if (auto check = checkChannelCount (numChannels, quoted (input)); check.failed())
         return check;
-
-    if (! (sampleRate > 0.0 && std::isfinite (sampleRate)))
-        return cannotRead ("its sample rate is 0");
 
     // Every target is checked before the work starts, so that a render is
     // not thrown away at the end for a picture that may not be written.
@@ -178,11 +196,11 @@ juce::Result renderFile (const RenderJob& job, RenderReport& report, const Progr
     report.plot = job.plot;
     report.numChannels = numChannels;
     report.sampleRate = sampleRate;
-    report.numFrames = length;
+    report.numFrames = expected;
     report.settings = settingsOf (processor);
     report.stateName = job.stateName;
 
-    SignalMeter dryMeter (numChannels, sampleRate), processedMeter (numChannels, sampleRate);
+    MeterThread dryMeter (numChannels, sampleRate, blockSize), processedMeter (numChannels, sampleRate, blockSize);
     std::optional<GainTrace> trace;
     std::optional<PlotRecorder> recorder;
     std::vector<StageGains> gains;
@@ -191,7 +209,12 @@ juce::Result renderFile (const RenderJob& job, RenderReport& report, const Progr
     {
         trace.emplace (sampleRate, numChannels, report.settings.enable, static_cast<double> (report.settings.depth),
                        static_cast<double> (report.settings.snap));
-        recorder.emplace (numChannels, sampleRate, length, plotColumnsFor (numChannels));
+        // The picture spreads the file over its width, so a stream that does
+        // not say its length is counted first.
+        if (expected == 0)
+            expected = countFrames (input);
+
+        recorder.emplace (numChannels, sampleRate, expected, plotColumnsFor (numChannels));
         gains.resize (static_cast<size_t> (blockSize));
     }
 
@@ -200,14 +223,12 @@ juce::Result renderFile (const RenderJob& job, RenderReport& report, const Progr
     juce::MidiBuffer midi;
     juce::int64 meteringTicks = 0, plotTicks = 0;
 
-    for (juce::int64 position = 0; position < length; position += blockSize)
+    // As many frames as the decoder delivers, whatever the header said.
+    for (int blockLength; (blockLength = reader->read (dryBuffer, blockSize)) > 0;)
     {
-        const auto blockLength = static_cast<int> (std::min (static_cast<juce::int64> (blockSize), length - position));
+        const auto position = reader->getFramesRead() - blockLength;
         juce::AudioBuffer<float> dry (dryBuffer.getArrayOfWritePointers(), numChannels, 0, blockLength);
         juce::AudioBuffer<float> wet (wetBuffer.getArrayOfWritePointers(), numChannels, 0, blockLength);
-
-        if (! reader->read (dry.getArrayOfWritePointers(), numChannels, position, blockLength))
-            return cannotRead ("reading failed at sample " + juce::String (position));
 
         for (int channel = 0; channel < numChannels; ++channel)
             wet.copyFrom (channel, 0, dry, channel, 0, blockLength);
@@ -235,13 +256,19 @@ juce::Result renderFile (const RenderJob& job, RenderReport& report, const Progr
             plotTicks += juce::Time::getHighResolutionTicks() - metered;
         }
 
-        if (progress && ! progress (static_cast<double> (position + blockLength) / static_cast<double> (length)))
+        if (progress && ! progress (fractionDone (position + blockLength, expected)))
             return juce::Result::fail ("stopped before " + quoted (job.output) + " was complete; nothing was written");
     }
 
+    if (auto complete = reader->finish(); complete.failed())
+        return cannotRead (complete.getErrorMessage());
+
     processor.releaseResources();
-    report.dry = dryMeter.figures();
-    report.processed = processedMeter.figures();
+    report.numFrames = reader->getFramesRead();
+    const auto meteringLeft = juce::Time::getHighResolutionTicks();
+    report.dry = dryMeter.finish();
+    report.processed = processedMeter.finish();
+    meteringTicks += juce::Time::getHighResolutionTicks() - meteringLeft;
     report.meteringSeconds = juce::Time::highResolutionTicksToSeconds (meteringTicks);
 
     // Let go of the input first: it may be the file being replaced.

@@ -50,7 +50,7 @@ struct RenderReport
     juce::String stateName;
     SignalFigures dry, processed;
     double seconds = 0.0;         // the whole render, reading and writing included
-    double meteringSeconds = 0.0; // of which: loudness, peaks and RMS
+    double meteringSeconds = 0.0; // of which: waiting on the meters (loudness, peaks and RMS run beside the render)
     double plotSeconds = 0.0;     // of which: tracing the stages and drawing the picture
 };
 
@@ -67,15 +67,21 @@ void applySettings (QuillfernAudioProcessor& processor, const juce::MemoryBlock*
 juce::Result processAudio (juce::AudioBuffer<float>& audio, double sampleRate, const RenderSettings& settings,
                            int blockSize = defaultBlockSize);
 
+// The same through a processor the caller keeps, prepared afresh for this audio.
+juce::Result processAudio (QuillfernAudioProcessor& processor, juce::AudioBuffer<float>& audio, double sampleRate,
+                           const RenderSettings& settings, int blockSize = defaultBlockSize);
+
 // Writes a 32-bit float WAV. The file appears only once it is complete; on
 // failure an existing file of that name is left as it was.
 juce::Result writeFloatWav (const juce::AudioBuffer<float>& audio, double sampleRate, const juce::File& output,
                             bool replaceExisting);
 
-// Reads a WAV, AIFF or FLAC file, processes it and writes the result as with
-// writeFloatWav, at the input's sample rate and channel count; measures input
-// and output, and draws the picture if the job asks for one. On failure
-// nothing is written and the message names the file at fault.
+// Reads an audio file (WAV, RF64, W64, AIFF, FLAC, Ogg Vorbis or Opus, MP3),
+// processes it and writes the result as with writeFloatWav, at the input's
+// sample rate and channel count; measures input and output, and draws the
+// picture if the job asks for one. A file whose data ends before its header
+// says, or that the decoder rejects, fails. On failure nothing is written and
+// the message names the file at fault.
 juce::Result renderFile (const RenderJob& job, RenderReport& report, const ProgressCallback& progress = {},
                          int blockSize = defaultBlockSize);
 

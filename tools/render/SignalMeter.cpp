@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <pthread.h>
 
 namespace quillfern::render
 {
@@ -23,6 +24,44 @@ namespace
     {
         return std::isfinite (x) ? x : 0.0f;
     }
+
+    // libebur128 rewrites values it shares among all meters (its gates) on
+    // every ebur128_init, and reads them while it adds frames and gates the
+    // loudness. Meters on several threads read together; making a meter
+    // waits for them and goes first, so that a new render cannot starve.
+    class LibraryTables
+    {
+    public:
+        LibraryTables()
+        {
+            pthread_rwlockattr_t attributes;
+            pthread_rwlockattr_init (&attributes);
+            pthread_rwlockattr_setkind_np (&attributes, PTHREAD_RWLOCK_PREFER_WRITER_NONRECURSIVE_NP);
+            pthread_rwlock_init (&lock, &attributes);
+            pthread_rwlockattr_destroy (&attributes);
+        }
+
+        ~LibraryTables() { pthread_rwlock_destroy (&lock); }
+
+        struct Reading
+        {
+            explicit Reading (LibraryTables& t) : tables (t) { pthread_rwlock_rdlock (&tables.lock); }
+            ~Reading() { pthread_rwlock_unlock (&tables.lock); }
+            LibraryTables& tables;
+        };
+
+        struct Writing
+        {
+            explicit Writing (LibraryTables& t) : tables (t) { pthread_rwlock_wrlock (&tables.lock); }
+            ~Writing() { pthread_rwlock_unlock (&tables.lock); }
+            LibraryTables& tables;
+        };
+
+    private:
+        pthread_rwlock_t lock;
+    };
+
+    LibraryTables libraryTables;
 } // namespace
 
 SignalMeter::SignalMeter (int channels, double sampleRate) : numChannels (channels)
@@ -31,7 +70,10 @@ SignalMeter::SignalMeter (int channels, double sampleRate) : numChannels (channe
     const auto rate = static_cast<unsigned long> (std::llround (sampleRate));
 
     if (sampleRate >= 16.0 && sampleRate <= 2822400.0)
+    {
+        const LibraryTables::Writing writing (libraryTables);
         loudness = ebur128_init (static_cast<unsigned int> (numChannels), rate, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
+    }
 }
 
 SignalMeter::~SignalMeter()
@@ -61,7 +103,10 @@ void SignalMeter::add (const juce::AudioBuffer<float>& block)
     numValues += static_cast<juce::int64> (numFrames) * numChannels;
 
     if (loudness != nullptr && numFrames > 0)
+    {
+        const LibraryTables::Reading reading (libraryTables);
         ebur128_add_frames_float (loudness, interleaved.data(), static_cast<size_t> (numFrames));
+    }
 }
 
 SignalFigures SignalMeter::figures() const
@@ -94,6 +139,7 @@ SignalFigures SignalMeter::figures() const
     // Below 400 ms, or all of it under the absolute gate, there is no
     // integrated loudness; libebur128 then answers minus infinity.
     double integrated = 0.0;
+    const LibraryTables::Reading reading (libraryTables);
 
     if (ebur128_loudness_global (loudness, &integrated) == EBUR128_SUCCESS && ! std::isnan (integrated))
         result.integratedLufs = integrated;

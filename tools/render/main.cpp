@@ -1,5 +1,6 @@
 #include "BatchPlan.h"
 #include "DemoPattern.h"
+#include "JobPool.h"
 #include "OutputFile.h"
 #include "ProgressBar.h"
 #include "ProjectState.h"
@@ -11,6 +12,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <csignal>
 #include <iostream>
 
@@ -22,9 +24,11 @@ namespace
     constexpr int exitRenderError = 1;
     constexpr int exitInterrupted = 130;
 
-    // Set by Ctrl-C or a termination request: the render in progress stops,
-    // leaving no partial output, and no further file is started.
-    volatile std::sig_atomic_t stopRequested = 0;
+    // Set by Ctrl-C or a termination request: the renders in progress stop,
+    // leaving no partial output, and no further file is started. Read by the
+    // render threads, so an atomic (lock-free, as a signal handler needs).
+    std::atomic<int> stopRequested { 0 };
+    static_assert (std::atomic<int>::is_always_lock_free);
 
     extern "C" void requestStop (int)
     {
@@ -164,37 +168,68 @@ namespace
         juce::Array<juce::var> results (work->failedJson);
         auto failures = work->failures;
         const auto numJobs = static_cast<int> (work->jobs.size());
+        const auto numThreads = options.jobs > 0 ? options.jobs : juce::SystemStats::getNumCpus();
 
-        for (int index = 0; index < numJobs && stopRequested == 0; ++index)
+        // Filled in by the render threads; read here only once a job is delivered.
+        std::vector<RenderReport> reports (static_cast<size_t> (numJobs));
+        std::vector<juce::Result> outcomes (static_cast<size_t> (numJobs), juce::Result::ok());
+        std::vector<std::atomic<double>> fractions (static_cast<size_t> (numJobs));
+        int shownOnBar = -1, nextToDeliver = 0;
+
+        const auto render = [&] (int index)
         {
-            const auto& job = work->jobs[static_cast<size_t> (index)];
-            bar.start ((numJobs > 1 ? "[" + juce::String (index + 1) + "/" + juce::String (numJobs) + "] " : juce::String())
-                       + job.input.getFileName());
-
-            RenderReport report;
-            const auto result = renderFile (job, report, [&bar] (double fraction)
+            const auto i = static_cast<size_t> (index);
+            outcomes[i] = renderFile (work->jobs[i], reports[i], [&fraction = fractions[i]] (double done)
             {
-                bar.update (fraction, juce::Time::getMillisecondCounterHiRes());
+                fraction = done;
                 return stopRequested == 0;
             });
-            bar.finish();
+        };
 
-            if (result.failed())
+        // The bar follows the earliest file not yet finished, as in a batch
+        // rendered one file after another.
+        const auto showProgress = [&]
+        {
+            if (nextToDeliver >= numJobs)
+                return;
+
+            if (shownOnBar != nextToDeliver)
             {
-                reportError (result.getErrorMessage());
+                shownOnBar = nextToDeliver;
+                bar.start ((numJobs > 1 ? "[" + juce::String (nextToDeliver + 1) + "/" + juce::String (numJobs) + "] "
+                                        : juce::String())
+                           + work->jobs[static_cast<size_t> (nextToDeliver)].input.getFileName());
+            }
+
+            bar.update (fractions[static_cast<size_t> (nextToDeliver)], juce::Time::getMillisecondCounterHiRes());
+        };
+
+        const auto deliver = [&] (int index)
+        {
+            bar.finish();
+            nextToDeliver = index + 1;
+            const auto i = static_cast<size_t> (index);
+            const auto& job = work->jobs[i];
+
+            if (outcomes[i].failed())
+            {
+                reportError (outcomes[i].getErrorMessage());
                 ++failures;
                 auto failed = std::make_unique<juce::DynamicObject>();
                 failed->setProperty ("input", job.input.getFullPathName());
-                failed->setProperty ("error", result.getErrorMessage());
+                failed->setProperty ("error", outcomes[i].getErrorMessage());
                 results.add (failed.release());
-                continue;
+                return;
             }
 
-            results.add (summaryJson (report));
+            results.add (summaryJson (reports[i]));
 
             if (! options.json)
-                std::cout << summaryText (report) << std::flush;
-        }
+                std::cout << summaryText (reports[i]) << std::flush;
+        };
+
+        runInOrder (numJobs, numThreads, render, deliver, showProgress, [] { return stopRequested == 0; });
+        bar.finish();
 
         if (options.json)
         {

@@ -1,0 +1,146 @@
+// The renderer's speed on whole files, as multiples of real time (seconds of
+// audio per second of wall time) measured side by side in one run: one file
+// with its full summary, the two meters alone, and a batch of eight files
+// rendered one after another and several at once.
+#include "BenchmarkSignals.h"
+
+#include "render/JobPool.h"
+#include "render/Renderer.h"
+#include "render/SignalMeter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <juce_core/juce_core.h>
+
+namespace
+{
+using namespace quillfern;
+
+constexpr int numFiles = 8;
+constexpr int secondsPerFile = 60;
+constexpr int framesPerFile = secondsPerFile * static_cast<int> (bench::sampleRate);
+
+juce::AudioBuffer<float> minuteOfDrums()
+{
+    const auto loop = bench::drumLoop (2, framesPerFile);
+    juce::AudioBuffer<float> audio (2, framesPerFile);
+
+    for (int channel = 0; channel < 2; ++channel)
+        audio.copyFrom (channel, 0, loop[static_cast<size_t> (channel)].data(), framesPerFile);
+
+    return audio;
+}
+
+// Eight one-minute stereo files, written once for all the cases.
+struct Files
+{
+    Files()
+    {
+        folder.createDirectory();
+        const auto audio = minuteOfDrums();
+
+        for (int i = 0; i < numFiles; ++i)
+        {
+            render::RenderJob job;
+            job.input = folder.getChildFile ("in" + juce::String (i) + ".wav");
+            job.output = folder.getChildFile ("out" + juce::String (i) + ".wav");
+            job.replaceExisting = true;
+            render::writeFloatWav (audio, bench::sampleRate, job.input, true);
+            jobs.push_back (job);
+        }
+    }
+
+    ~Files() { folder.deleteRecursively(); }
+
+    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                  .getNonexistentChildFile ("quillfern-render-bench", {}, false);
+    std::vector<render::RenderJob> jobs;
+};
+
+Files& files()
+{
+    static Files shared;
+    return shared;
+}
+
+void renderBatch (benchmark::State& state, int numThreads)
+{
+    auto& jobs = files().jobs;
+
+    for (auto _ : state)
+    {
+        std::atomic<int> failures { 0 };
+        render::runInOrder (
+            numFiles, numThreads,
+            [&] (int index)
+            {
+                render::RenderReport report;
+                failures += render::renderFile (jobs[static_cast<size_t> (index)], report).failed() ? 1 : 0;
+            },
+            [] (int) {}, [] {}, [] { return true; });
+
+        if (failures > 0)
+            state.SkipWithError ("a render failed");
+    }
+
+    state.counters["audio_seconds"] = benchmark::Counter (numFiles * secondsPerFile * static_cast<double> (state.iterations()));
+}
+
+void Render_OneFile (benchmark::State& state)
+{
+    const auto& job = files().jobs.front();
+
+    for (auto _ : state)
+    {
+        render::RenderReport report;
+
+        if (render::renderFile (job, report).failed())
+            state.SkipWithError ("the render failed");
+    }
+
+    state.counters["audio_seconds"] = benchmark::Counter (secondsPerFile * static_cast<double> (state.iterations()));
+}
+
+// Input and output meters one after the other on this thread: what the
+// summary cost a render before the meters ran beside it.
+void Render_MetersInTurn (benchmark::State& state)
+{
+    const auto audio = minuteOfDrums();
+
+    for (auto _ : state)
+    {
+        render::SignalMeter dry (2, bench::sampleRate), wet (2, bench::sampleRate);
+
+        for (int start = 0; start < framesPerFile; start += render::defaultBlockSize)
+        {
+            const auto length = std::min (render::defaultBlockSize, framesPerFile - start);
+            const juce::AudioBuffer<float> block (const_cast<float* const*> (audio.getArrayOfReadPointers()), 2, start,
+                                                  length);
+            dry.add (block);
+            wet.add (block);
+        }
+
+        benchmark::DoNotOptimize (dry.figures());
+        benchmark::DoNotOptimize (wet.figures());
+    }
+
+    state.counters["audio_seconds"] = benchmark::Counter (secondsPerFile * static_cast<double> (state.iterations()));
+}
+
+void Render_BatchSerial (benchmark::State& state)
+{
+    renderBatch (state, 1);
+}
+
+void Render_BatchParallel (benchmark::State& state)
+{
+    renderBatch (state, juce::SystemStats::getNumCpus());
+}
+
+} // namespace
+
+// Wall time, not this thread's CPU time: the work runs on other threads.
+BENCHMARK (Render_OneFile)->Name ("Render/OneFile")->Iterations (3)->UseRealTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (Render_MetersInTurn)->Name ("Render/MetersInTurn")->Iterations (3)->UseRealTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (Render_BatchSerial)->Name ("Render/BatchSerial")->Iterations (1)->UseRealTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (Render_BatchParallel)->Name ("Render/BatchParallel")->Iterations (1)->UseRealTime()->Unit (benchmark::kMillisecond);
