@@ -405,7 +405,9 @@ TEST_F (RenderFolder, StagedFilesAppearWholeOrNotAtAll)
 
             // The target appears only now, while the file was being written.
             if (c.existing != nullptr)
+            {
                 ASSERT_TRUE (target.replaceWithText (c.existing));
+            }
 
             EXPECT_EQ (staged->commit (c.replaceExisting).wasOk(), c.committed);
             staged.reset();
