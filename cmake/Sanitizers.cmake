@@ -27,3 +27,13 @@ if(_quillfern_sanitize_flags)
   add_compile_options(${_quillfern_sanitize_flags} -fno-omit-frame-pointer -g1)
   add_link_options(${_quillfern_sanitize_flags})
 endif()
+
+# The framework's FLAC reader shifts negative samples left, which C++17 leaves
+# undefined (every compiler does the arithmetic shift that C++20 defines). The
+# product reads no audio through it; only the renderer's tests use it, as the
+# reference the renderer's own reading is compared with.
+if(QUILLFERN_SANITIZE STREQUAL "address")
+  get_target_property(_quillfern_juce_modules juce::juce_audio_formats INTERFACE_JUCE_MODULE_PATH)
+  set_source_files_properties("${_quillfern_juce_modules}/juce_audio_formats/juce_audio_formats.cpp"
+                              PROPERTIES COMPILE_OPTIONS -fno-sanitize=shift-base)
+endif()
