@@ -72,7 +72,15 @@ SignalMeter::SignalMeter (int channels, double sampleRate) : numChannels (channe
     if (sampleRate >= 16.0 && sampleRate <= 2822400.0)
     {
         const LibraryTables::Writing writing (libraryTables);
-        loudness = ebur128_init (static_cast<unsigned int> (numChannels), rate, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
+        loudness = ebur128_init (static_cast<unsigned int> (numChannels), rate, EBUR128_MODE_I);
+
+        for (int channel = 0; channel < numChannels && loudness != nullptr; ++channel)
+        {
+            truePeaks.push_back (std::make_unique<TruePeakMeter> (rate));
+
+            if (! truePeaks.back()->isValid())
+                ebur128_destroy (&loudness);
+        }
     }
 }
 
@@ -86,6 +94,8 @@ void SignalMeter::add (const juce::AudioBuffer<float>& block)
 {
     const auto numFrames = block.getNumSamples();
     interleaved.resize (static_cast<size_t> (numFrames * numChannels));
+    channelSamples.resize (static_cast<size_t> (numFrames));
+    const LibraryTables::Reading reading (libraryTables);
 
     for (int channel = 0; channel < numChannels; ++channel)
     {
@@ -94,22 +104,23 @@ void SignalMeter::add (const juce::AudioBuffer<float>& block)
         for (int i = 0; i < numFrames; ++i)
         {
             const auto x = measurable (samples[i]);
+            channelSamples[static_cast<size_t> (i)] = x;
             interleaved[static_cast<size_t> (i * numChannels + channel)] = x;
             peak = std::max (peak, static_cast<double> (std::abs (x)));
             sumOfSquares += static_cast<double> (x) * x;
         }
+
+        if (loudness != nullptr)
+            truePeaks[static_cast<size_t> (channel)]->add (channelSamples.data(), numFrames);
     }
 
     numValues += static_cast<juce::int64> (numFrames) * numChannels;
 
     if (loudness != nullptr && numFrames > 0)
-    {
-        const LibraryTables::Reading reading (libraryTables);
         ebur128_add_frames_float (loudness, interleaved.data(), static_cast<size_t> (numFrames));
-    }
 }
 
-SignalFigures SignalMeter::figures() const
+SignalFigures SignalMeter::figures()
 {
     SignalFigures result;
     const auto rms = numValues > 0 ? std::sqrt (sumOfSquares / static_cast<double> (numValues)) : 0.0;
@@ -122,13 +133,14 @@ SignalFigures SignalMeter::figures() const
     if (loudness == nullptr)
         return result;
 
+    const LibraryTables::Reading reading (libraryTables);
     double truePeak = 0.0;
 
-    for (int channel = 0; channel < numChannels; ++channel)
+    for (auto& channel : truePeaks)
     {
-        double channelPeak = 0.0;
+        const auto channelPeak = channel->truePeak();
 
-        if (ebur128_true_peak (loudness, static_cast<unsigned int> (channel), &channelPeak) != EBUR128_SUCCESS)
+        if (std::isnan (channelPeak))
             return result;
 
         truePeak = std::max (truePeak, channelPeak);
@@ -139,7 +151,6 @@ SignalFigures SignalMeter::figures() const
     // Below 400 ms, or all of it under the absolute gate, there is no
     // integrated loudness; libebur128 then answers minus infinity.
     double integrated = 0.0;
-    const LibraryTables::Reading reading (libraryTables);
 
     if (ebur128_loudness_global (loudness, &integrated) == EBUR128_SUCCESS && ! std::isnan (integrated))
         result.integratedLufs = integrated;

@@ -2,8 +2,11 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "TruePeakMeter.h"
+
 #include <ebur128.h>
 
+#include <memory>
 #include <vector>
 
 namespace quillfern::render
@@ -31,12 +34,15 @@ public:
     ~SignalMeter();
 
     void add (const juce::AudioBuffer<float>& block);
-    SignalFigures figures() const;
+
+    // Call once, after the last block.
+    SignalFigures figures();
 
 private:
     int numChannels;
     ebur128_state* loudness = nullptr; // null when libebur128 refuses the format
-    std::vector<float> interleaved;
+    std::vector<std::unique_ptr<TruePeakMeter>> truePeaks; // one a channel, beside `loudness`
+    std::vector<float> interleaved, channelSamples;
     double peak = 0.0, sumOfSquares = 0.0;
     juce::int64 numValues = 0;
 
