@@ -120,6 +120,18 @@ std::vector<Case> signals()
                            return audio;
                        } });
 
+    // Alternating signs with one repeat: between the two equal samples the
+    // oversampled value is as large as the filter can make it, here above an
+    // earlier click although every sample is far below it.
+    cases.push_back ({ "alternating samples with one repeat after a click", []
+                       {
+                           std::vector<float> audio (9600, 0.0f);
+                           audio[100] = 1.0f;
+                           for (int i = 0; i < 64; ++i)
+                               audio[static_cast<size_t> (4800 + i)] = ((i % 2 == 0) == (i < 32) ? 0.545f : -0.545f);
+                           return audio;
+                       } });
+
     cases.push_back ({ "shorter than a stretch", [] { return std::vector<float> { 0.0f, 0.5f, -0.5f, 0.5f, 0.1f }; } });
     cases.push_back ({ "empty", [] { return std::vector<float>(); } });
     return cases;

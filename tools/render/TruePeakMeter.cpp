@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <vector>
 
 namespace quillfern::render
 {
 
 namespace
 {
+    constexpr auto lookAtEverything = std::numeric_limits<double>::infinity();
+
     // Long enough for any filter the library uses to die out, with room to
     // see that it has.
     constexpr int probeLength = 1024;
@@ -16,6 +20,92 @@ namespace
     // The gain is read through the library's own float values; this covers
     // their rounding many times over.
     constexpr double roundingMargin = 1.0 + 1.0e-5;
+
+    // Fed one frame at a time, the meter's peak for each frame is the largest
+    // magnitude any of the filter's phases has at that delay (the first also
+    // holds the impulse itself). Empty if the library will not say.
+    std::vector<double> impulseResponse (unsigned long sampleRate)
+    {
+        auto* probe = ebur128_init (1, sampleRate, EBUR128_MODE_TRUE_PEAK);
+
+        if (probe == nullptr)
+            return {};
+
+        std::vector<double> response;
+        auto impulse = 1.0f;
+
+        for (int frame = 0; frame < probeLength; ++frame)
+        {
+            double tap = 0.0;
+
+            if (ebur128_add_frames_float (probe, &impulse, 1) != EBUR128_SUCCESS
+                || ebur128_prev_true_peak (probe, 0, &tap) != EBUR128_SUCCESS || ! std::isfinite (tap))
+            {
+                response.clear();
+                break;
+            }
+
+            response.push_back (tap);
+            impulse = 0.0f;
+        }
+
+        ebur128_destroy (&probe);
+        return response;
+    }
+
+    // libebur128 oversamples with a Hann-windowed sinc of 49 taps split into
+    // `factor` phases. Where the measured response is exactly that filter's,
+    // the bound is its strongest phase's sum of magnitudes; otherwise zero.
+    double windowedSincGain (const std::vector<double>& response)
+    {
+        constexpr int taps = 49;
+        constexpr double pi = 3.14159265358979323846;
+
+        for (const int factor : { 4, 2 })
+        {
+            std::vector<double> filter (taps);
+
+            for (int j = 0; j < taps; ++j)
+            {
+                const auto m = static_cast<double> (j) - (taps - 1) / 2.0;
+                const auto x = m * pi / factor;
+                filter[static_cast<size_t> (j)] = (m == 0.0 ? 1.0 : std::sin (x) / x)
+                                                  * 0.5 * (1.0 - std::cos (2.0 * pi * j / (taps - 1)));
+            }
+
+            bool matches = true;
+
+            for (size_t lag = 1; lag < response.size() && matches; ++lag)
+            {
+                double largest = 0.0;
+
+                for (int phase = 0; phase < factor; ++phase)
+                    if (const auto j = static_cast<int> (lag) * factor + phase; j < taps)
+                        largest = std::max (largest, std::abs (filter[static_cast<size_t> (j)]));
+
+                matches = std::abs (response[lag] - largest) <= 1.0e-7; // a float's rounding
+            }
+
+            if (! matches)
+                continue;
+
+            double strongest = 0.0;
+
+            for (int phase = 0; phase < factor; ++phase)
+            {
+                double sum = 0.0;
+
+                for (int j = phase; j < taps; j += factor)
+                    sum += std::abs (filter[static_cast<size_t> (j)]);
+
+                strongest = std::max (strongest, sum);
+            }
+
+            return strongest;
+        }
+
+        return 0.0;
+    }
 } // namespace
 
 TruePeakMeter::TruePeakMeter (unsigned long sampleRate)
@@ -31,40 +121,18 @@ TruePeakMeter::~TruePeakMeter()
 
 double TruePeakMeter::largestFilterGain (unsigned long sampleRate)
 {
-    constexpr auto lookAtEverything = std::numeric_limits<double>::infinity();
-    auto* probe = ebur128_init (1, sampleRate, EBUR128_MODE_TRUE_PEAK);
+    const auto response = impulseResponse (sampleRate);
 
-    if (probe == nullptr)
+    if (response.size() != static_cast<size_t> (probeLength)
+        || std::any_of (response.end() - silentTail, response.end(), [] (double tap) { return tap != 0.0; }))
         return lookAtEverything;
 
-    // Fed one frame at a time, the meter's peak for each frame is the
-    // largest of the filter's phases at that delay. Their sum bounds what any
-    // phase can make of a signal that never exceeds 1.
-    double sum = 0.0, tail = 0.0;
-    auto impulse = 1.0f;
-
-    for (int frame = 0; frame < probeLength; ++frame)
-    {
-        double tap = lookAtEverything;
-
-        if (ebur128_add_frames_float (probe, &impulse, 1) != EBUR128_SUCCESS
-            || ebur128_prev_true_peak (probe, 0, &tap) != EBUR128_SUCCESS)
-            tap = lookAtEverything;
-
-        sum += tap;
-
-        if (frame >= probeLength - silentTail)
-            tail += tap;
-
-        impulse = 0.0f;
-    }
-
-    ebur128_destroy (&probe);
-
-    if (! std::isfinite (sum) || sum < 1.0 || tail != 0.0)
-        return lookAtEverything;
-
-    return sum * roundingMargin;
+    // Summing the largest phase at every delay always bounds the filter;
+    // knowing the filter itself bounds it about twice as tightly.
+    const auto sum = std::accumulate (response.begin(), response.end(), 0.0);
+    const auto known = windowedSincGain (response);
+    const auto gain = known > 0.0 ? std::max (1.0, known) : sum;
+    return gain >= 1.0 ? gain * roundingMargin : lookAtEverything;
 }
 
 void TruePeakMeter::add (const float* samples, int numSamples)
