@@ -6,14 +6,20 @@ namespace quillfern::render
 namespace
 {
     // Enough that neither side waits on the other's every block.
-    constexpr size_t numSlots = 32;
+    constexpr size_t numSlots = 8;
+
+    // Blocks are gathered into slots of at least this many frames, so that
+    // the threads hand over work a few times a second of audio rather than
+    // at every block.
+    constexpr int framesPerHandOver = 8192;
 } // namespace
 
 MeterThread::MeterThread (int numChannels, double sampleRate, int blockSize)
-    : meter (numChannels, sampleRate), lengths (numSlots, 0)
+    : meter (numChannels, sampleRate), lengths (numSlots, 0),
+      slotLength (std::max (1, blockSize) * ((framesPerHandOver + std::max (1, blockSize) - 1) / std::max (1, blockSize)))
 {
     for (size_t i = 0; i < numSlots; ++i)
-        slots.emplace_back (numChannels, blockSize);
+        slots.emplace_back (numChannels, slotLength);
 
     thread = std::thread ([this] { run(); });
 }
@@ -33,32 +39,48 @@ MeterThread::~MeterThread()
 
 void MeterThread::add (const juce::AudioBuffer<float>& block)
 {
-    size_t slot = 0;
-
+    for (int done = 0; done < block.getNumSamples();)
     {
-        std::unique_lock lock (mutex);
-        changed.wait (lock, [this] { return queued < numSlots; });
-        slot = (first + queued) % numSlots;
+        if (! filling.has_value())
+        {
+            std::unique_lock lock (mutex);
+            changed.wait (lock, [this] { return queued < numSlots; });
+            filling = (first + queued) % numSlots;
+            lengths[*filling] = 0;
+        }
+
+        // The meter thread reads only slots already queued, so this one is ours.
+        auto& slot = slots[*filling];
+        auto& length = lengths[*filling];
+        const auto count = std::min (block.getNumSamples() - done, slotLength - length);
+
+        for (int channel = 0; channel < block.getNumChannels(); ++channel)
+            slot.copyFrom (channel, length, block, channel, done, count);
+
+        length += count;
+        done += count;
+
+        if (length == slotLength)
+            queueFilledSlot();
     }
+}
 
-    // The meter thread reads only slots already queued, so this one is ours.
-    const auto length = block.getNumSamples();
-
-    for (int channel = 0; channel < block.getNumChannels(); ++channel)
-        slots[slot].copyFrom (channel, 0, block, channel, 0, length);
-
-    lengths[slot] = length;
-
+void MeterThread::queueFilledSlot()
+{
     {
         const std::lock_guard lock (mutex);
         ++queued;
     }
 
+    filling.reset();
     changed.notify_all();
 }
 
 SignalFigures MeterThread::finish()
 {
+    if (filling.has_value() && lengths[*filling] > 0)
+        queueFilledSlot();
+
     {
         const std::lock_guard lock (mutex);
         closing = true;
@@ -88,8 +110,8 @@ void MeterThread::run()
             slot = first;
         }
 
-        // Block by block as they came, so that the figures are summed in the
-        // same order as on the render's own thread.
+        // In the order the blocks came: the meters are fed as on the render's
+        // own thread.
         meter.add (juce::AudioBuffer<float> (slots[slot].getArrayOfWritePointers(), slots[slot].getNumChannels(), 0,
                                              lengths[slot]));
 

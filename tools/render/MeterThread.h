@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -13,7 +14,7 @@ namespace quillfern::render
 // A SignalMeter on a thread of its own. Loudness and true peak cost several
 // times what the effect does, so they run beside the render rather than in
 // turn with it. Blocks are copied into a ring of slots made up front: memory
-// follows the block size, not the length of the file.
+// is fixed, whatever the length of the file.
 class MeterThread
 {
 public:
@@ -29,10 +30,13 @@ public:
 
 private:
     void run();
+    void queueFilledSlot();
 
     SignalMeter meter;
     std::vector<juce::AudioBuffer<float>> slots;
     std::vector<int> lengths;
+    const int slotLength;
+    std::optional<size_t> filling; // the slot being filled here, not yet queued
     std::mutex mutex;
     std::condition_variable changed;
     size_t first = 0, queued = 0; // the oldest slot not yet measured, and how many are waiting

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <pthread.h>
 
 namespace quillfern::render
@@ -64,7 +65,8 @@ namespace
     LibraryTables libraryTables;
 } // namespace
 
-SignalMeter::SignalMeter (int channels, double sampleRate) : numChannels (channels)
+SignalMeter::SignalMeter (int channels, double sampleRate)
+    : numChannels (channels), sumsOfSquares (static_cast<size_t> (std::max (0, channels)), 0.0)
 {
     // libebur128 takes whole-number rates from 16 Hz to 2.8 MHz.
     const auto rate = static_cast<unsigned long> (std::llround (sampleRate));
@@ -107,7 +109,7 @@ void SignalMeter::add (const juce::AudioBuffer<float>& block)
             channelSamples[static_cast<size_t> (i)] = x;
             interleaved[static_cast<size_t> (i * numChannels + channel)] = x;
             peak = std::max (peak, static_cast<double> (std::abs (x)));
-            sumOfSquares += static_cast<double> (x) * x;
+            sumsOfSquares[static_cast<size_t> (channel)] += static_cast<double> (x) * x;
         }
 
         if (loudness != nullptr)
@@ -123,6 +125,7 @@ void SignalMeter::add (const juce::AudioBuffer<float>& block)
 SignalFigures SignalMeter::figures()
 {
     SignalFigures result;
+    const auto sumOfSquares = std::accumulate (sumsOfSquares.begin(), sumsOfSquares.end(), 0.0);
     const auto rms = numValues > 0 ? std::sqrt (sumOfSquares / static_cast<double> (numValues)) : 0.0;
     result.samplePeakDbfs = toDb (peak);
     result.rmsDbfs = toDb (rms);

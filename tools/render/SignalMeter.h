@@ -43,7 +43,8 @@ private:
     ebur128_state* loudness = nullptr; // null when libebur128 refuses the format
     std::vector<std::unique_ptr<TruePeakMeter>> truePeaks; // one a channel, beside `loudness`
     std::vector<float> interleaved, channelSamples;
-    double peak = 0.0, sumOfSquares = 0.0;
+    double peak = 0.0;
+    std::vector<double> sumsOfSquares; // a channel each: the same sums however the audio is cut into blocks
     juce::int64 numValues = 0;
 
     JUCE_DECLARE_NON_COPYABLE (SignalMeter)
