@@ -7,6 +7,9 @@
 
 void QuillfernAudioProcessor::checkForNewVersion()
 {
+    if (quillfern::update::checksAreOffInThisProgram())
+        return;
+
     const auto address = quillfern::update::updateCheckAddress (quillfern::update::serverBaseAddress(),
                                                                 JucePlugin_VersionString);
     newVersionAvailable.store (quillfern::update::serverReportsNewerVersion (address));

@@ -2,6 +2,8 @@
 
 #include "update/HttpStatus.h"
 
+#include <atomic>
+
 namespace quillfern::update
 {
 
@@ -10,6 +12,8 @@ namespace
     constexpr int connectionTimeoutMs = 3000;
     constexpr int maximumRedirects = 5;
     constexpr int newerVersionStatus = 202;
+
+    std::atomic<bool> checksOff { false };
 
     bool isRedirect (int status)
     {
@@ -96,6 +100,16 @@ bool serverReportsNewerVersion (const juce::String& address)
         if (current.isEmpty())
             return false;
     }
+}
+
+void turnOffChecksInThisProgram()
+{
+    checksOff = true;
+}
+
+bool checksAreOffInThisProgram()
+{
+    return checksOff;
 }
 
 } // namespace quillfern::update

@@ -19,4 +19,11 @@ bool serverReportsNewerVersion (const juce::String& address);
 // non-web location, or a step from HTTPS down to plain HTTP.
 juce::String redirectTarget (const juce::String& from, const juce::String& location);
 
+// For programs that make processors for work of their own rather than for a
+// host (the renderer): from this call on, every processor the program
+// creates makes no request and leaves newVersionAvailable false. The plug-in
+// modules never call it.
+void turnOffChecksInThisProgram();
+bool checksAreOffInThisProgram();
+
 } // namespace quillfern::update

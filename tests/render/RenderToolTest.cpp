@@ -6,6 +6,9 @@
 #include "render/StagedFile.h"
 #include "render/Renderer.h"
 
+#include "support/LoopbackHttpServer.h"
+#include "support/UpdateServerSeam.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
@@ -270,6 +273,30 @@ void writeWavWithoutSampleRate (const juce::File& file)
     ASSERT_LT (format + 20, begin + bytes.getSize());
     std::fill_n (format + 12, 8, 0); // sample rate, byte rate
     ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+}
+
+// Nobody sees the answer of an update check in a render, and a batch would
+// ask once per file, each render waiting for the reply.
+TEST_F (RenderFolder, NeverAsksForANewerVersion)
+{
+    quillfern::test::LoopbackHttpServer server (
+        [] (const std::string&)
+        {
+            quillfern::test::LoopbackHttpServer::Response newerVersion;
+            newerVersion.status = 202;
+            return newerVersion;
+        });
+    quillfern::test::pointUpdateChecksAt (server.port());
+
+    const auto input = folder.getChildFile ("in.wav");
+    writeWav (input, makeBursts (2, 4800, 48000.0), 48000.0, 24);
+    RenderReport report;
+    const auto result = renderFile ({ input, folder.getChildFile ("out.wav"), {}, true, {}, nullptr, {} }, report);
+    processorDefaults();
+    quillfern::test::pointUpdateChecksAt (1);
+
+    ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+    EXPECT_EQ (server.requests().size(), 0u);
 }
 
 TEST_F (RenderFolder, FailsWithoutTouchingTheOutput)

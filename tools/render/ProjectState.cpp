@@ -2,7 +2,7 @@
 
 #include "OutputFile.h"
 
-#include "engine/QuillfernAudioProcessor.h"
+#include "OfflineProcessor.h"
 
 #include <array>
 
@@ -27,7 +27,7 @@ namespace
     // out the same on both.
     int settingsTakenFrom (const juce::MemoryBlock& state)
     {
-        QuillfernAudioProcessor low, high;
+        OfflineProcessor low, high;
         *low.enableParam = false;
         *low.depthParam = 0.0f;
         *low.snapParam = 0.0f;

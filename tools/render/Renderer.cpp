@@ -5,7 +5,7 @@
 #include "OutputFile.h"
 #include "PlotImage.h"
 
-#include "engine/QuillfernAudioProcessor.h"
+#include "OfflineProcessor.h"
 
 #include <algorithm>
 #include <memory>
@@ -81,7 +81,7 @@ namespace
 
 RenderSettings processorDefaults()
 {
-    const QuillfernAudioProcessor processor;
+    const OfflineProcessor processor;
     return { processor.depthParam->get(), processor.snapParam->get(), ! processor.enableParam->get() };
 }
 
@@ -103,7 +103,7 @@ void applySettings (QuillfernAudioProcessor& processor, const juce::MemoryBlock*
 juce::Result processAudio (juce::AudioBuffer<float>& audio, double sampleRate, const RenderSettings& settings,
                            int blockSize)
 {
-    QuillfernAudioProcessor processor;
+    OfflineProcessor processor;
     return processAudio (processor, audio, sampleRate, settings, blockSize);
 }
 
@@ -184,7 +184,7 @@ juce::Result renderFile (const RenderJob& job, RenderReport& report, const Progr
     if (auto opened = file.open (sampleRate, numChannels); opened.failed())
         return opened;
 
-    QuillfernAudioProcessor processor;
+    OfflineProcessor processor;
 
     if (auto prepared = prepare (processor, numChannels, sampleRate, blockSize, job.state, job.settings);
         prepared.failed())

@@ -8,7 +8,7 @@
 #include "Renderer.h"
 #include "Summary.h"
 
-#include "engine/QuillfernAudioProcessor.h"
+#include "OfflineProcessor.h"
 
 #include <juce_events/juce_events.h>
 
@@ -141,7 +141,7 @@ namespace
 
     int saveState (const RenderOptions& options, const juce::MemoryBlock* state)
     {
-        QuillfernAudioProcessor processor;
+        OfflineProcessor processor;
         applySettings (processor, state, options.settings);
         const auto file = fileFromArgument (options.saveState);
 
