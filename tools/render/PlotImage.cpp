@@ -190,7 +190,8 @@ namespace
         return numChannels == 1 ? "Mono" : (channel == 0 ? "Left" : "Right");
     }
 
-    void drawColumns (juce::Graphics& g, const std::vector<SampleRange>& columns, const Axis& y, juce::Colour colour)
+    void drawColumns (juce::Graphics& g, const std::vector<SampleRange>& columns, const Axis& y, juce::Colour colour,
+                      int originX)
     {
         g.setColour (colour);
 
@@ -203,7 +204,7 @@ namespace
 
             const auto top = y (range.high);
             const auto bottom = y (range.low);
-            g.fillRect (juce::Rectangle<float> (static_cast<float> (leftX + static_cast<int> (column)), top, 1.0f,
+            g.fillRect (juce::Rectangle<float> (static_cast<float> (originX + static_cast<int> (column)), top, 1.0f,
                                                 std::max (1.0f, bottom - top)));
         }
     }
@@ -217,9 +218,8 @@ namespace
         std::vector<bool> present;
     };
 
-    Envelope envelopeOf (const std::vector<SampleRange>& columns)
+    Envelope envelopeOf (const std::vector<SampleRange>& columns, int reach)
     {
-        constexpr int reach = 3;
         const auto n = static_cast<int> (columns.size());
         Envelope envelope { std::vector<float> (columns.size()), std::vector<float> (columns.size()),
                             std::vector<bool> (columns.size()) };
@@ -247,9 +247,9 @@ namespace
     // Where the output's envelope reaches beyond the input's, filled: the
     // raise; then the input's envelope as an outline over everything.
     void drawChange (juce::Graphics& g, const std::vector<SampleRange>& input, const std::vector<SampleRange>& output,
-                     const Axis& y, juce::Colour added, juce::Colour outline)
+                     const Axis& y, juce::Colour added, juce::Colour outline, int originX, int reach)
     {
-        const auto in = envelopeOf (input), out = envelopeOf (output);
+        const auto in = envelopeOf (input, reach), out = envelopeOf (output, reach);
         g.setColour (added);
 
         for (size_t c = 0; c < std::min (input.size(), output.size()); ++c)
@@ -257,7 +257,7 @@ namespace
             if (! in.present[c] || ! out.present[c])
                 continue;
 
-            const auto x = static_cast<float> (leftX + static_cast<int> (c));
+            const auto x = static_cast<float> (originX + static_cast<int> (c));
 
             if (out.top[c] > in.top[c])
                 g.fillRect (juce::Rectangle<float> (x, y (out.top[c]), 1.0f, y (in.top[c]) - y (out.top[c])));
@@ -277,7 +277,7 @@ namespace
                 continue;
             }
 
-            const auto x = static_cast<float> (leftX + static_cast<int> (c)) + 0.5f;
+            const auto x = static_cast<float> (originX + static_cast<int> (c)) + 0.5f;
             started ? top.lineTo (x, y (in.top[c])) : top.startNewSubPath (x, y (in.top[c]));
             started ? bottom.lineTo (x, y (in.bottom[c])) : bottom.startNewSubPath (x, y (in.bottom[c]));
             started = true;
@@ -304,8 +304,8 @@ namespace
             // colour, and the input's envelope as an outline on top.
             const auto& input = data.input[static_cast<size_t> (channel)];
             const auto& output = data.output[static_cast<size_t> (channel)];
-            drawColumns (g, output, y, outputColour);
-            drawChange (g, input, output, y, addedColour, inputColour);
+            drawColumns (g, output, y, outputColour, leftX);
+            drawChange (g, input, output, y, addedColour, inputColour, leftX, 3);
         }
 
         // Where full scale and -6 dBFS lie, for those who think in decibels.
@@ -360,7 +360,31 @@ namespace
         }
     }
 
-    // The loudest channel of the attack stretch, input and output sample by sample.
+    // Samples spread over a number of columns, each column their range.
+    std::vector<SampleRange> columnsOf (const std::vector<float>& samples, int numColumns)
+    {
+        std::vector<SampleRange> columns (static_cast<size_t> (std::max (0, numColumns)));
+
+        for (size_t i = 0; i < samples.size() && ! columns.empty(); ++i)
+        {
+            const auto column = i * columns.size() / samples.size();
+            columns[column].include (std::isfinite (samples[i]) ? samples[i] : 0.0f);
+        }
+
+        return columns;
+    }
+
+    int signChanges (const std::vector<float>& samples)
+    {
+        auto count = 0;
+
+        for (size_t i = 1; i < samples.size(); ++i)
+            count += (samples[i - 1] < 0.0f) != (samples[i] < 0.0f) ? 1 : 0;
+
+        return count;
+    }
+
+    // The loudest channel of the attack stretch, drawn as the overview is.
     void drawAttackPanel (juce::Graphics& g, juce::Rectangle<int> area, const PlotData& data)
     {
         drawPanelFrame (g, area);
@@ -402,43 +426,25 @@ namespace
             juce::Graphics::ScopedSaveState saved (g);
             g.reduceClipRegion (area.reduced (1));
 
+            // As the overview draws the file, a pixel column at a time, so
+            // that the raise reads the same way here and stays readable on a
+            // noisy attack, where two lines sample by sample would not.
+            const auto left = area.getX() + 1;
+            const auto numColumns = area.getWidth() - 2;
+            const auto& dry = attack.input[static_cast<size_t> (channel)];
+            const auto input = columnsOf (dry, numColumns);
+            const auto output = columnsOf (attack.output[static_cast<size_t> (channel)], numColumns);
+            // A tone keeps its wave; noise, whose wave would be a scribble at
+            // this scale, is drawn as its envelope.
+            const auto isNoisy = signChanges (dry) > numColumns / 4;
+            drawColumns (g, output, y, outputColour, left);
+            drawChange (g, input, output, y, addedColour, inputColour, left, isNoisy ? 3 : 0);
+
             g.setColour (markerColour);
             const auto marker = x (0.0);
             const float dashes[] = { 6.0f, 4.0f };
             g.drawDashedLine (juce::Line<float> (marker, static_cast<float> (area.getY()), marker, static_cast<float> (area.getBottom())),
                               dashes, 2, 1.5f);
-
-            const auto& input = attack.input[static_cast<size_t> (channel)];
-            const auto& output = attack.output[static_cast<size_t> (channel)];
-            const auto pointAt = [&] (const std::vector<float>& samples, size_t i)
-            {
-                const auto value = std::isfinite (samples[i]) ? samples[i] : 0.0f;
-                return juce::Point<float> (x (toMs (attack.startFrame + static_cast<juce::int64> (i))), y (value));
-            };
-
-            // The band between input and output filled: its width is the raise.
-            juce::Path band, outputLine, inputLine;
-
-            for (size_t i = 0; i < output.size(); ++i)
-            {
-                i == 0 ? band.startNewSubPath (pointAt (output, i)) : band.lineTo (pointAt (output, i));
-                i == 0 ? outputLine.startNewSubPath (pointAt (output, i)) : outputLine.lineTo (pointAt (output, i));
-            }
-
-            for (auto i = input.size(); i-- > 0;)
-                band.lineTo (pointAt (input, i));
-
-            for (size_t i = 0; i < input.size(); ++i)
-                i == 0 ? inputLine.startNewSubPath (pointAt (input, i)) : inputLine.lineTo (pointAt (input, i));
-
-            band.closeSubPath();
-            band.setUsingNonZeroWinding (false);
-            g.setColour (addedColour.withAlpha (0.35f));
-            g.fillPath (band);
-            g.setColour (addedColour);
-            g.strokePath (outputLine, juce::PathStrokeType (2.0f));
-            g.setColour (inputColour.withAlpha (0.8f));
-            g.strokePath (inputLine, juce::PathStrokeType (1.0f));
         }
 
         const auto seconds = static_cast<double> (attack.attackFrame) / data.sampleRate;
@@ -451,7 +457,7 @@ namespace
         g.setFont (fontOf (13.0f));
         g.setColour (quietTextColour);
         g.drawText (channelName (channel, data.numChannels) + " channel at " + juce::String (seconds, 3)
-                        + " s, sample by sample",
+                        + " s",
                     area.getX(), area.getY() - 24, area.getWidth(), 18, juce::Justification::centredLeft, false);
         g.setColour (quietTextColour);
         g.setFont (fontOf (14.0f));
