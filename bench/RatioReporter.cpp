@@ -37,7 +37,9 @@ void RatioReporter::ReportRuns (const std::vector<Run>& runs)
         if (! run.error_occurred && audioSeconds != run.counters.end() && run.iterations > 0)
         {
             const auto seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier (run.time_unit);
-            realtimeFactor[run.benchmark_name()] = audioSeconds->second.value / (seconds * static_cast<double> (run.iterations));
+            // "Render/OneFile/iterations:3/real_time" is listed as "Render/OneFile".
+            const auto name = run.benchmark_name();
+            realtimeFactor[name.substr (0, name.find ("/iterations:"))] = audioSeconds->second.value / (seconds * static_cast<double> (run.iterations));
         }
 
         const auto frames = run.counters.find ("frames");
@@ -90,6 +92,7 @@ void RatioReporter::Finalize()
     }
 
     // The renderer: goals of 200x real time for one file and for a batch.
+    // Its meters against libebur128's own way show what skipping gains.
     if (! realtimeFactor.empty())
     {
         std::printf ("\n%-40s %14s\n", "render case (wall time)", "realtime x");
@@ -100,6 +103,12 @@ void RatioReporter::Finalize()
         const auto parallel = realtimeFactor.find ("Render/BatchParallel");
         if (serial != realtimeFactor.end() && parallel != realtimeFactor.end())
             std::printf ("batch, several files at once / one after another: %.2fx\n", parallel->second / serial->second);
+
+        const auto meters = realtimeFactor.find ("Render/MetersInTurn");
+        const auto library = realtimeFactor.find ("Render/LibraryMetersInTurn");
+        if (meters != realtimeFactor.end() && library != realtimeFactor.end())
+            std::printf ("meters, skipping what cannot raise the true peak / every sample oversampled: %.2fx\n",
+                         meters->second / library->second);
     }
 
     // Our block processing against the peer plug-in on the same buffer and

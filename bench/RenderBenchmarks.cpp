@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ebur128.h>
+
 #include <juce_core/juce_core.h>
 
 namespace
@@ -127,6 +129,44 @@ void Render_MetersInTurn (benchmark::State& state)
     state.counters["audio_seconds"] = benchmark::Counter (secondsPerFile * static_cast<double> (state.iterations()));
 }
 
+// The same two meters as libebur128 alone gives them, every sample through
+// its oversampling true-peak filter: what the summary cost before the
+// true-peak meter learnt to skip what cannot raise the peak.
+void Render_LibraryMetersInTurn (benchmark::State& state)
+{
+    const auto audio = minuteOfDrums();
+    std::vector<float> interleaved (static_cast<size_t> (render::defaultBlockSize * 2));
+
+    for (auto _ : state)
+    {
+        ebur128_state* meters[] = { ebur128_init (2, 48000, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK),
+                                    ebur128_init (2, 48000, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK) };
+
+        for (int start = 0; start < framesPerFile; start += render::defaultBlockSize)
+        {
+            const auto length = std::min (render::defaultBlockSize, framesPerFile - start);
+
+            for (int i = 0; i < length; ++i)
+                for (int channel = 0; channel < 2; ++channel)
+                    interleaved[static_cast<size_t> (i * 2 + channel)] = audio.getSample (channel, start + i);
+
+            for (auto* meter : meters)
+                ebur128_add_frames_float (meter, interleaved.data(), static_cast<size_t> (length));
+        }
+
+        for (auto* meter : meters)
+        {
+            double figure = 0.0;
+            ebur128_true_peak (meter, 0, &figure);
+            ebur128_loudness_global (meter, &figure);
+            benchmark::DoNotOptimize (figure);
+            ebur128_destroy (&meter);
+        }
+    }
+
+    state.counters["audio_seconds"] = benchmark::Counter (secondsPerFile * static_cast<double> (state.iterations()));
+}
+
 void Render_BatchSerial (benchmark::State& state)
 {
     renderBatch (state, 1);
@@ -142,5 +182,6 @@ void Render_BatchParallel (benchmark::State& state)
 // Wall time, not this thread's CPU time: the work runs on other threads.
 BENCHMARK (Render_OneFile)->Name ("Render/OneFile")->Iterations (3)->UseRealTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (Render_MetersInTurn)->Name ("Render/MetersInTurn")->Iterations (3)->UseRealTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (Render_LibraryMetersInTurn)->Name ("Render/LibraryMetersInTurn")->Iterations (3)->UseRealTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (Render_BatchSerial)->Name ("Render/BatchSerial")->Iterations (1)->UseRealTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (Render_BatchParallel)->Name ("Render/BatchParallel")->Iterations (1)->UseRealTime()->Unit (benchmark::kMillisecond);
