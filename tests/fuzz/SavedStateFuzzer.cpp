@@ -1,32 +1,15 @@
 // libFuzzer target: arbitrary bytes as a saved state (project files are
 // untrusted). Any broken invariant aborts, so libFuzzer keeps the input.
+#include "fuzz/FuzzTarget.h"
 #include "fuzz/SavedStateCheck.h"
-
-#include <cstdio>
-#include <cstdlib>
-
-namespace
-{
-    // Created once: every processor starts an update check on its own thread,
-    // which the loopback seam linked in keeps on 127.0.0.1. Never destroyed,
-    // since libFuzzer ends the process with exit().
-    juce::ScopedJuceInitialiser_GUI* framework = nullptr;
-    QuillfernAudioProcessor* processor = nullptr;
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    framework = new juce::ScopedJuceInitialiser_GUI();
-    processor = new QuillfernAudioProcessor();
+    quillfern::fuzz::startFuzzing();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    if (const auto failure = quillfern::fuzz::checkRestoringState (*processor, data, size); ! failure.empty())
-    {
-        std::fprintf (stderr, "saved-state invariant broken: %s\n", failure.c_str());
-        std::abort();
-    }
-    return 0;
+    return quillfern::fuzz::runFuzzCheck (quillfern::fuzz::checkRestoringState, "saved-state", data, size);
 }
