@@ -14,83 +14,95 @@ namespace quillfern::bench
 namespace
 {
 
-void paintRepeatedly (benchmark::State& state, float scale)
-{
-    QuillfernAudioProcessor processor;
-    QuillfernAudioProcessorEditor editor (processor);
-    editor.timerCallback();
-    juce::Image target (juce::Image::ARGB, juce::roundToInt (static_cast<float> (editor.getWidth()) * scale),
-                        juce::roundToInt (static_cast<float> (editor.getHeight()) * scale), true);
-
-    for (auto _ : state)
+    void paintRepeatedly (benchmark::State& state, float scale)
     {
-        juce::Graphics g (target);
-        g.addTransform (juce::AffineTransform::scale (scale));
-        editor.paintEntireComponent (g, false);
-        benchmark::DoNotOptimize (target.getPixelData());
-    }
-    state.counters["paints"] = 1;
-}
+        QuillfernAudioProcessor processor;
+        QuillfernAudioProcessorEditor editor (processor);
+        editor.timerCallback();
+        juce::Image target (juce::Image::ARGB, juce::roundToInt (static_cast<float> (editor.getWidth()) * scale),
+                            juce::roundToInt (static_cast<float> (editor.getHeight()) * scale), true);
 
-void copyRepeatedly (benchmark::State& state, int width, int height)
-{
-    juce::Image source (juce::Image::RGB, width, height, true);
-    juce::Image target (juce::Image::ARGB, width, height, true);
-
-    for (auto _ : state)
-    {
-        juce::Graphics g (target);
-        g.drawImageAt (source, 0, 0);
-        benchmark::DoNotOptimize (target.getPixelData());
-    }
-    state.counters["paints"] = 1;
-}
-
-void Editor_FullPaint (benchmark::State& state) { paintRepeatedly (state, 1.0f); }
-void Editor_ImageCopy (benchmark::State& state) { copyRepeatedly (state, 643, 403); }
-void Editor_FullPaint2x (benchmark::State& state) { paintRepeatedly (state, 2.0f); }
-void Editor_ImageCopy2x (benchmark::State& state) { copyRepeatedly (state, 1286, 806); }
-
-double residentMegabytes()
-{
-    std::ifstream status ("/proc/self/status");
-    for (std::string line; std::getline (status, line);)
-        if (line.rfind ("VmRSS:", 0) == 0)
-            return std::stod (line.substr (6)) / 1024.0;
-    return 0.0;
-}
-
-// What opening one editor and painting it once at a scale adds to the
-// process's resident memory, from a cache holding no pictures.
-void Editor_FirstPaintMemory (benchmark::State& state)
-{
-    const auto scale = static_cast<float> (state.range (0));
-    double growth = 0.0;
-    for (auto _ : state)
-    {
-        juce::ImageCache::releaseUnusedImages();
-        const auto before = residentMegabytes();
+        for (auto _ : state)
         {
-            QuillfernAudioProcessor processor;
-            QuillfernAudioProcessorEditor editor (processor);
-            editor.timerCallback();
-            juce::Image target (juce::Image::ARGB, juce::roundToInt (643.0f * scale),
-                                juce::roundToInt (403.0f * scale), true);
             juce::Graphics g (target);
             g.addTransform (juce::AffineTransform::scale (scale));
             editor.paintEntireComponent (g, false);
-            growth = residentMegabytes() - before;
+            benchmark::DoNotOptimize (target.getPixelData());
         }
-        juce::ImageCache::releaseUnusedImages();
+        state.counters["paints"] = 1;
     }
-    state.counters["resident_growth_mb"] = growth;
-}
 
-BENCHMARK (Editor_FullPaint)->Unit (benchmark::kMicrosecond);
-BENCHMARK (Editor_ImageCopy)->Unit (benchmark::kMicrosecond);
-BENCHMARK (Editor_FullPaint2x)->Unit (benchmark::kMicrosecond);
-BENCHMARK (Editor_ImageCopy2x)->Unit (benchmark::kMicrosecond);
-BENCHMARK (Editor_FirstPaintMemory)->Arg (1)->Arg (2)->Iterations (1)->Unit (benchmark::kMillisecond);
+    void copyRepeatedly (benchmark::State& state, int width, int height)
+    {
+        juce::Image source (juce::Image::RGB, width, height, true);
+        juce::Image target (juce::Image::ARGB, width, height, true);
+
+        for (auto _ : state)
+        {
+            juce::Graphics g (target);
+            g.drawImageAt (source, 0, 0);
+            benchmark::DoNotOptimize (target.getPixelData());
+        }
+        state.counters["paints"] = 1;
+    }
+
+    void Editor_FullPaint (benchmark::State& state)
+    {
+        paintRepeatedly (state, 1.0f);
+    }
+    void Editor_ImageCopy (benchmark::State& state)
+    {
+        copyRepeatedly (state, 643, 403);
+    }
+    void Editor_FullPaint2x (benchmark::State& state)
+    {
+        paintRepeatedly (state, 2.0f);
+    }
+    void Editor_ImageCopy2x (benchmark::State& state)
+    {
+        copyRepeatedly (state, 1286, 806);
+    }
+
+    double residentMegabytes()
+    {
+        std::ifstream status ("/proc/self/status");
+        for (std::string line; std::getline (status, line);)
+            if (line.rfind ("VmRSS:", 0) == 0)
+                return std::stod (line.substr (6)) / 1024.0;
+        return 0.0;
+    }
+
+    // What opening one editor and painting it once at a scale adds to the
+    // process's resident memory, from a cache holding no pictures.
+    void Editor_FirstPaintMemory (benchmark::State& state)
+    {
+        const auto scale = static_cast<float> (state.range (0));
+        double growth = 0.0;
+        for (auto _ : state)
+        {
+            juce::ImageCache::releaseUnusedImages();
+            const auto before = residentMegabytes();
+            {
+                QuillfernAudioProcessor processor;
+                QuillfernAudioProcessorEditor editor (processor);
+                editor.timerCallback();
+                juce::Image target (juce::Image::ARGB, juce::roundToInt (643.0f * scale),
+                                    juce::roundToInt (403.0f * scale), true);
+                juce::Graphics g (target);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                editor.paintEntireComponent (g, false);
+                growth = residentMegabytes() - before;
+            }
+            juce::ImageCache::releaseUnusedImages();
+        }
+        state.counters["resident_growth_mb"] = growth;
+    }
+
+    BENCHMARK (Editor_FullPaint)->Unit (benchmark::kMicrosecond);
+    BENCHMARK (Editor_ImageCopy)->Unit (benchmark::kMicrosecond);
+    BENCHMARK (Editor_FullPaint2x)->Unit (benchmark::kMicrosecond);
+    BENCHMARK (Editor_ImageCopy2x)->Unit (benchmark::kMicrosecond);
+    BENCHMARK (Editor_FirstPaintMemory)->Arg (1)->Arg (2)->Iterations (1)->Unit (benchmark::kMillisecond);
 
 } // namespace
 } // namespace quillfern::bench

@@ -21,42 +21,44 @@ namespace quillfern::bench
 namespace
 {
 
-// Plug-ins may map URIs from any thread; a deque keeps unmapped strings in place.
-class UridMap
-{
-public:
-    LV2_URID map (const char* uri)
+    // Plug-ins may map URIs from any thread; a deque keeps unmapped strings in place.
+    class UridMap
     {
-        const std::scoped_lock lock (mutex);
-        const auto found = std::find (uris.begin(), uris.end(), uri);
-        if (found != uris.end())
-            return static_cast<LV2_URID> (found - uris.begin()) + 1;
-        uris.emplace_back (uri);
-        return static_cast<LV2_URID> (uris.size());
-    }
+    public:
+        LV2_URID map (const char* uri)
+        {
+            const std::scoped_lock lock (mutex);
+            const auto found = std::find (uris.begin(), uris.end(), uri);
+            if (found != uris.end())
+                return static_cast<LV2_URID> (found - uris.begin()) + 1;
+            uris.emplace_back (uri);
+            return static_cast<LV2_URID> (uris.size());
+        }
 
-    const char* unmap (LV2_URID urid)
+        const char* unmap (LV2_URID urid)
+        {
+            const std::scoped_lock lock (mutex);
+            return urid >= 1 && urid <= uris.size() ? uris[urid - 1].c_str() : nullptr;
+        }
+
+        LV2_URID_Map mapFeatureData { this, [] (LV2_URID_Map_Handle h, const char* uri)
+                                      { return static_cast<UridMap*> (h)->map (uri); } };
+        LV2_URID_Unmap unmapFeatureData { this, [] (LV2_URID_Unmap_Handle h, LV2_URID urid)
+                                          { return static_cast<UridMap*> (h)->unmap (urid); } };
+
+    private:
+        std::mutex mutex;
+        std::deque<std::string> uris;
+    };
+
+    constexpr size_t atomBufferBytes = 8192;
+
+    // 64-bit words keep the sequence's events aligned.
+    struct AtomBuffer
     {
-        const std::scoped_lock lock (mutex);
-        return urid >= 1 && urid <= uris.size() ? uris[urid - 1].c_str() : nullptr;
-    }
-
-    LV2_URID_Map mapFeatureData { this, [] (LV2_URID_Map_Handle h, const char* uri) { return static_cast<UridMap*> (h)->map (uri); } };
-    LV2_URID_Unmap unmapFeatureData { this, [] (LV2_URID_Unmap_Handle h, LV2_URID urid) { return static_cast<UridMap*> (h)->unmap (urid); } };
-
-private:
-    std::mutex mutex;
-    std::deque<std::string> uris;
-};
-
-constexpr size_t atomBufferBytes = 8192;
-
-// 64-bit words keep the sequence's events aligned.
-struct AtomBuffer
-{
-    std::vector<uint64_t> words = std::vector<uint64_t> (atomBufferBytes / sizeof (uint64_t));
-    LV2_Atom_Sequence* sequence() { return reinterpret_cast<LV2_Atom_Sequence*> (words.data()); }
-};
+        std::vector<uint64_t> words = std::vector<uint64_t> (atomBufferBytes / sizeof (uint64_t));
+        LV2_Atom_Sequence* sequence() { return reinterpret_cast<LV2_Atom_Sequence*> (words.data()); }
+    };
 
 } // namespace
 
@@ -97,10 +99,14 @@ struct Lv2Host::Impl
         maxBlockOption = maxBlockSize;
         const auto intType = urids.map (LV2_ATOM__Int);
         options = {
-            { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_PARAMETERS__sampleRate), sizeof (float), urids.map (LV2_ATOM__Float), &sampleRateOption },
-            { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), intType, &minBlockOption },
-            { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), intType, &maxBlockOption },
-            { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__nominalBlockLength), sizeof (int32_t), intType, &maxBlockOption },
+            { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_PARAMETERS__sampleRate), sizeof (float),
+              urids.map (LV2_ATOM__Float), &sampleRateOption },
+            { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), intType,
+              &minBlockOption },
+            { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), intType,
+              &maxBlockOption },
+            { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__nominalBlockLength), sizeof (int32_t), intType,
+              &maxBlockOption },
             { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
         };
 
@@ -117,9 +123,10 @@ struct Lv2Host::Impl
     bool missingRequiredFeature (const LilvPlugin* plugin, std::string& error) const
     {
         // Properties of the plug-in rather than services it needs from us.
-        const std::set<std::string> provided { LV2_URID__map, LV2_URID__unmap, LV2_OPTIONS__options,
-                                               LV2_BUF_SIZE__boundedBlockLength, LV2_CORE__hardRTCapable,
-                                               LV2_CORE__inPlaceBroken, LV2_CORE__isLive };
+        const std::set<std::string> provided { LV2_URID__map,           LV2_URID__unmap,
+                                               LV2_OPTIONS__options,    LV2_BUF_SIZE__boundedBlockLength,
+                                               LV2_CORE__hardRTCapable, LV2_CORE__inPlaceBroken,
+                                               LV2_CORE__isLive };
         auto* required = lilv_plugin_get_required_features (plugin);
         bool missing = false;
         LILV_FOREACH (nodes, i, required)
@@ -155,14 +162,13 @@ struct Lv2Host::Impl
     }
 };
 
-Lv2Host::Lv2Host (std::unique_ptr<Impl> i) : impl (std::move (i)) {}
+Lv2Host::Lv2Host (std::unique_ptr<Impl> i) : impl (std::move (i))
+{
+}
 Lv2Host::~Lv2Host() = default;
 
-std::unique_ptr<Lv2Host> Lv2Host::create (const std::string& pluginUri,
-                                          double sampleRate,
-                                          int maxBlockSize,
-                                          const std::map<std::string, float>& controlsBySymbol,
-                                          std::string& error)
+std::unique_ptr<Lv2Host> Lv2Host::create (const std::string& pluginUri, double sampleRate, int maxBlockSize,
+                                          const std::map<std::string, float>& controlsBySymbol, std::string& error)
 {
     error.clear();
     auto impl = std::make_unique<Impl>();
@@ -209,7 +215,8 @@ std::unique_ptr<Lv2Host> Lv2Host::create (const std::string& pluginUri,
 
         if (lilv_port_is_a (plugin, port, controlClass))
         {
-            auto value = std::isnan (defaults[index]) ? (std::isnan (minimums[index]) ? 0.0f : minimums[index]) : defaults[index];
+            auto value = std::isnan (defaults[index]) ? (std::isnan (minimums[index]) ? 0.0f : minimums[index])
+                                                      : defaults[index];
             const auto overridden = controlsBySymbol.find (symbol);
             if (isInput && overridden != controlsBySymbol.end())
             {
@@ -280,8 +287,14 @@ std::unique_ptr<Lv2Host> Lv2Host::create (const std::string& pluginUri,
     return std::unique_ptr<Lv2Host> (new Lv2Host (std::move (impl)));
 }
 
-float* Lv2Host::input (int channel) { return impl->inputs[static_cast<size_t> (channel)].data(); }
-const float* Lv2Host::output (int channel) const { return impl->outputs[static_cast<size_t> (channel)].data(); }
+float* Lv2Host::input (int channel)
+{
+    return impl->inputs[static_cast<size_t> (channel)].data();
+}
+const float* Lv2Host::output (int channel) const
+{
+    return impl->outputs[static_cast<size_t> (channel)].data();
+}
 
 void Lv2Host::run (int numFrames)
 {

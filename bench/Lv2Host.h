@@ -15,11 +15,8 @@ class Lv2Host
 public:
     // Null, with `error` filled in, when the plug-in is missing or asks for
     // something this host does not provide.
-    static std::unique_ptr<Lv2Host> create (const std::string& pluginUri,
-                                            double sampleRate,
-                                            int maxBlockSize,
-                                            const std::map<std::string, float>& controlsBySymbol,
-                                            std::string& error);
+    static std::unique_ptr<Lv2Host> create (const std::string& pluginUri, double sampleRate, int maxBlockSize,
+                                            const std::map<std::string, float>& controlsBySymbol, std::string& error);
     ~Lv2Host();
 
     Lv2Host (const Lv2Host&) = delete;

@@ -22,7 +22,8 @@ void RatioReporter::ReportRuns (const std::vector<Run>& runs)
         }
 
         if (! run.error_occurred && run.iterations > 0 && run.counters.count ("paints") > 0)
-            usPerPaint[run.benchmark_name()] = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier (run.time_unit) * 1e6;
+            usPerPaint[run.benchmark_name()] =
+                run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier (run.time_unit) * 1e6;
 
         // Cases that restore saved state report their size instead of frames.
         const auto kilobytes = run.counters.find ("kilobytes");
@@ -39,7 +40,8 @@ void RatioReporter::ReportRuns (const std::vector<Run>& runs)
             const auto seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier (run.time_unit);
             // "Render/OneFile/iterations:3/real_time" is listed as "Render/OneFile".
             const auto name = run.benchmark_name();
-            realtimeFactor[name.substr (0, name.find ("/iterations:"))] = audioSeconds->second.value / (seconds * static_cast<double> (run.iterations));
+            realtimeFactor[name.substr (0, name.find ("/iterations:"))] =
+                audioSeconds->second.value / (seconds * static_cast<double> (run.iterations));
         }
 
         const auto frames = run.counters.find ("frames");
@@ -102,7 +104,8 @@ void RatioReporter::Finalize()
         const auto serial = realtimeFactor.find ("Render/BatchSerial");
         const auto parallel = realtimeFactor.find ("Render/BatchParallel");
         if (serial != realtimeFactor.end() && parallel != realtimeFactor.end())
-            std::printf ("batch, several files at once / one after another: %.2fx\n", parallel->second / serial->second);
+            std::printf ("batch, several files at once / one after another: %.2fx\n",
+                         parallel->second / serial->second);
 
         const auto meters = realtimeFactor.find ("Render/MetersInTurn");
         const auto library = realtimeFactor.find ("Render/LibraryMetersInTurn");

@@ -85,7 +85,8 @@ void renderBatch (benchmark::State& state, int numThreads)
             state.SkipWithError ("a render failed");
     }
 
-    state.counters["audio_seconds"] = benchmark::Counter (numFiles * secondsPerFile * static_cast<double> (state.iterations()));
+    state.counters["audio_seconds"] =
+        benchmark::Counter (numFiles * secondsPerFile * static_cast<double> (state.iterations()));
 }
 
 void Render_OneFile (benchmark::State& state)
@@ -181,7 +182,23 @@ void Render_BatchParallel (benchmark::State& state)
 
 // Wall time, not this thread's CPU time: the work runs on other threads.
 BENCHMARK (Render_OneFile)->Name ("Render/OneFile")->Iterations (3)->UseRealTime()->Unit (benchmark::kMillisecond);
-BENCHMARK (Render_MetersInTurn)->Name ("Render/MetersInTurn")->Iterations (3)->UseRealTime()->Unit (benchmark::kMillisecond);
-BENCHMARK (Render_LibraryMetersInTurn)->Name ("Render/LibraryMetersInTurn")->Iterations (3)->UseRealTime()->Unit (benchmark::kMillisecond);
-BENCHMARK (Render_BatchSerial)->Name ("Render/BatchSerial")->Iterations (1)->UseRealTime()->Unit (benchmark::kMillisecond);
-BENCHMARK (Render_BatchParallel)->Name ("Render/BatchParallel")->Iterations (1)->UseRealTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (Render_MetersInTurn)
+    ->Name ("Render/MetersInTurn")
+    ->Iterations (3)
+    ->UseRealTime()
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK (Render_LibraryMetersInTurn)
+    ->Name ("Render/LibraryMetersInTurn")
+    ->Iterations (3)
+    ->UseRealTime()
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK (Render_BatchSerial)
+    ->Name ("Render/BatchSerial")
+    ->Iterations (1)
+    ->UseRealTime()
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK (Render_BatchParallel)
+    ->Name ("Render/BatchParallel")
+    ->Iterations (1)
+    ->UseRealTime()
+    ->Unit (benchmark::kMillisecond);

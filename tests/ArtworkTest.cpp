@@ -84,7 +84,8 @@ float luminanceAt (const juce::Image& image, float x, float y)
     const int i = static_cast<int> (std::floor (px)), j = static_cast<int> (std::floor (py));
     const float tx = px - static_cast<float> (i), ty = py - static_cast<float> (j);
     const auto l = [&] (int a, int b) { return luminance (image.getPixelAt (a, b)); };
-    return (l (i, j) * (1.0f - tx) + l (i + 1, j) * tx) * (1.0f - ty) + (l (i, j + 1) * (1.0f - tx) + l (i + 1, j + 1) * tx) * ty;
+    return (l (i, j) * (1.0f - tx) + l (i + 1, j) * tx) * (1.0f - ty)
+           + (l (i, j + 1) * (1.0f - tx) + l (i + 1, j + 1) * tx) * ty;
 }
 
 // Where the pointer is, in degrees clockwise from straight up: the centre of
@@ -99,7 +100,8 @@ float pointerDirection (const juce::Image& f, int density)
     {
         const float a = (static_cast<float> (i) * 0.25f - 180.0f) * juce::MathConstants<float>::pi / 180.0f;
         for (float r = 18.0f * d; r <= 40.0f * d; r += d)
-            darkness[static_cast<size_t> (i)] += 255.0f - luminanceAt (f, centre + r * std::sin (a), centre - r * std::cos (a));
+            darkness[static_cast<size_t> (i)] +=
+                255.0f - luminanceAt (f, centre + r * std::sin (a), centre - r * std::cos (a));
     }
     auto sorted = darkness;
     std::nth_element (sorted.begin(), sorted.begin() + steps / 2, sorted.end());
@@ -126,12 +128,12 @@ struct ExpectedPicture
 
 const ExpectedPicture pictures[] = {
     { "background.png", 643, 403, 2 },
-    { "depthKnob.png", frameSize, frameSize * frameCount, 6 },
-    { "snapKnob.png", frameSize, frameSize * frameCount, 6 },
+    { "depthKnob.png", frameSize, frameSize* frameCount, 6 },
+    { "snapKnob.png", frameSize, frameSize* frameCount, 6 },
     { "bypassBtnOn.png", 47, 47, 6 },
     { "background2x.png", 1286, 806, 2 },
-    { "depthKnob2x.png", 2 * frameSize, 2 * frameSize * frameCount, 6 },
-    { "snapKnob2x.png", 2 * frameSize, 2 * frameSize * frameCount, 6 },
+    { "depthKnob2x.png", 2 * frameSize, 2 * frameSize* frameCount, 6 },
+    { "snapKnob2x.png", 2 * frameSize, 2 * frameSize* frameCount, 6 },
     { "bypassBtnOn2x.png", 94, 94, 6 },
 };
 
@@ -248,7 +250,8 @@ TEST (Artwork, FramesDifferOnlyOnTheKnobCap)
                     if (outside)
                         changedOutside += f.getPixelAt (x, y) != first.getPixelAt (x, y) ? 1 : 0;
                     else
-                        changedInside += largestChannelDifference (f.getPixelAt (x, y), previous.getPixelAt (x, y)) > 8 ? 1 : 0;
+                        changedInside +=
+                            largestChannelDifference (f.getPixelAt (x, y), previous.getPixelAt (x, y)) > 8 ? 1 : 0;
                 }
             EXPECT_EQ (changedOutside, 0) << "frame " << k;
             EXPECT_GT (changedInside, 20) << "frame " << k << " shows the same pointer as the frame before";
@@ -298,7 +301,7 @@ TEST (Artwork, LitButtonChangesOnlyTheFace)
         const auto centre = lit.getPixelAt (23 * density, 23 * density);
         const auto darkCentre = unlit.getPixelAt (23 * density, 23 * density);
         EXPECT_GT (centre.getRed(), 200);
-        EXPECT_GT (centre.getRed(), centre.getBlue() + 40); // red-orange, not white
+        EXPECT_GT (centre.getRed(), centre.getBlue() + 40);          // red-orange, not white
         EXPECT_GT (darkCentre.getRed(), darkCentre.getGreen() + 30); // an unlit red, not grey
         EXPECT_LT (luminance (darkCentre), 90.0f);
     }

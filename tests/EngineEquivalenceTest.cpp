@@ -108,7 +108,9 @@ TEST (EngineEquivalence, MatchesTheReferenceOnAGridOfSettings)
                 for (const auto mono : { false, true })
                 {
                     const auto d = maximumDifference (material, sampleRate, mono,
-                                                      [&] (size_t) { return std::pair { depth, snap }; });
+                                                      [&] (size_t) {
+                                                          return std::pair { depth, snap };
+                                                      });
                     ASSERT_LE (d, tolerance) << sampleRate << " Hz, depth " << depth << ", snap " << snap;
                     worst = std::max (worst, d);
                 }
@@ -126,12 +128,16 @@ TEST (EngineEquivalence, MatchesTheReferenceWithRandomAndAutomatedSettings)
     {
         const auto depth = static_cast<double> (static_cast<float> (unit (random)));
         const auto snap = static_cast<double> (static_cast<float> (unit (random)));
-        EXPECT_LE (maximumDifference (material, 48000.0, trial % 2 == 1, [&] (size_t) { return std::pair { depth, snap }; }),
+        EXPECT_LE (maximumDifference (material, 48000.0, trial % 2 == 1,
+                                      [&] (size_t) {
+                                          return std::pair { depth, snap };
+                                      }),
                    tolerance);
     }
 
     // Depth and Snap moving at every sample, as under automation.
-    const auto automated = [] (size_t i) {
+    const auto automated = [] (size_t i)
+    {
         const auto t = static_cast<double> (i);
         return std::pair { 0.5 + 0.5 * std::sin (t * 0.001), 0.5 + 0.5 * std::cos (t * 0.0007) };
     };

@@ -38,7 +38,7 @@ float largestMagnitude (const juce::AudioBuffer<float>& buffer)
 struct HostCase
 {
     const char* what;
-    std::function<juce::AudioBuffer<float> ()> run;
+    std::function<juce::AudioBuffer<float>()> run;
 };
 
 juce::AudioBuffer<float> processAt (double sampleRate, int numChannels = 2, int blockSize = 512)
@@ -54,7 +54,8 @@ TEST (MisbehavingHost, EveryCaseGivesFiniteBoundedOutput)
     // 0.01 ms attack spans four samples).
     const HostCase cases[] = {
         { "processing before prepareToPlay",
-          [] {
+          []
+          {
               QuillfernAudioProcessor processor;
               return processInBlocks<float> (processor, loud (2, 5000), 512);
           } },
@@ -64,12 +65,14 @@ TEST (MisbehavingHost, EveryCaseGivesFiniteBoundedOutput)
         { "blocks of one sample", [] { return processAt (48000.0, 2, 1); } },
         { "mono", [] { return processAt (48000.0, 1); } },
         { "a block larger than announced",
-          [] {
+          []
+          {
               auto processor = makeProcessor (2, 48000.0, 16);
               return processInBlocks<float> (*processor, loud (2, 20000), 20000);
           } },
         { "mono layout switched to stereo without prepareToPlay",
-          [] {
+          []
+          {
               auto processor = makeProcessor (1, 48000.0, 256);
               processInBlocks<float> (*processor, loud (1, 2000), 256);
               juce::AudioProcessor::BusesLayout stereo;
@@ -79,7 +82,8 @@ TEST (MisbehavingHost, EveryCaseGivesFiniteBoundedOutput)
               return processInBlocks<float> (*processor, loud (2, 5000), 256);
           } },
         { "a mono buffer for a stereo layout",
-          [] {
+          []
+          {
               auto processor = makeProcessor (2, 48000.0, 256);
               return processInBlocks<float> (*processor, loud (1, 5000), 256);
           } },

@@ -48,7 +48,9 @@ void expectBuffersEqual (const juce::AudioBuffer<Sample>& actual, const juce::Au
             ASSERT_EQ (actual.getSample (c, i), expected.getSample (c, i)) << "channel " << c << " sample " << i;
 }
 
-class ProcessorPaths : public ::testing::TestWithParam<int> {};
+class ProcessorPaths : public ::testing::TestWithParam<int>
+{
+};
 
 TEST_P (ProcessorPaths, BothPathsGiveTheEngineResult)
 {
@@ -215,14 +217,16 @@ TEST_P (ProcessorPaths, ProcessBlockNeverAllocatesWhileParametersMove)
     // Another thread moves every parameter, as a host's automation or the
     // editor would, while the audio thread processes.
     std::atomic<bool> running { true };
-    std::thread automation ([&] {
-        for (int i = 0; running; ++i)
+    std::thread automation (
+        [&]
         {
-            processor->depthParam->setValueNotifyingHost (static_cast<float> (i % 1000) / 1000.0f);
-            processor->snapParam->setValueNotifyingHost (static_cast<float> ((i * 7) % 1000) / 1000.0f);
-            processor->enableParam->setValueNotifyingHost (i % 50 == 0 ? 0.0f : 1.0f);
-        }
-    });
+            for (int i = 0; running; ++i)
+            {
+                processor->depthParam->setValueNotifyingHost (static_cast<float> (i % 1000) / 1000.0f);
+                processor->snapParam->setValueNotifyingHost (static_cast<float> ((i * 7) % 1000) / 1000.0f);
+                processor->enableParam->setValueNotifyingHost (i % 50 == 0 ? 0.0f : 1.0f);
+            }
+        });
 
     for (int round = 0; round < 20; ++round)
     {
@@ -252,7 +256,11 @@ INSTANTIATE_TEST_SUITE_P (MonoAndStereo, ProcessorPaths, ::testing::Values (1, 2
 TEST (Processor, AcceptsOnlyMatchingMonoOrStereoLayouts)
 {
     using Set = juce::AudioChannelSet;
-    const struct { Set in, out; bool accepted; } cases[] = {
+    const struct
+    {
+        Set in, out;
+        bool accepted;
+    } cases[] = {
         { Set::mono(), Set::mono(), true },
         { Set::stereo(), Set::stereo(), true },
         { Set::stereo(), Set::mono(), false },
@@ -314,11 +322,13 @@ juce::AudioBuffer<double> processWhileChanging (QuillfernAudioProcessor& process
 {
     auto block = toBuffer<double> (in);
     std::atomic<bool> started { false };
-    std::thread audio ([&] {
-        juce::MidiBuffer midi;
-        started = true;
-        processor.processBlock (block, midi);
-    });
+    std::thread audio (
+        [&]
+        {
+            juce::MidiBuffer midi;
+            started = true;
+            processor.processBlock (block, midi);
+        });
     while (! started)
         std::this_thread::yield();
     std::this_thread::sleep_for (std::chrono::milliseconds (20));
@@ -376,9 +386,9 @@ TEST (Processor, KnobValuesThatAreNotNumbersFollowTheRule)
         float written, ruled;
         bool normalised; // through the host's setter, else assigned as a real value
     } cases[] = {
-        { "NaN from the host", nan, 0.0f, true },   { "negative NaN from the host", -nan, 0.0f, true },
-        { "+inf from the host", inf, 1.0f, true },  { "-inf from the host", -inf, 0.0f, true },
-        { "NaN assigned", nan, 0.0f, false },       { "+inf assigned", inf, 1.0f, false },
+        { "NaN from the host", nan, 0.0f, true },  { "negative NaN from the host", -nan, 0.0f, true },
+        { "+inf from the host", inf, 1.0f, true }, { "-inf from the host", -inf, 0.0f, true },
+        { "NaN assigned", nan, 0.0f, false },      { "+inf assigned", inf, 1.0f, false },
     };
 
     const auto block = 256;
@@ -451,9 +461,12 @@ TEST (Processor, ParametersAreDeclaredAsHostsExpect)
     const auto& params = processor.getParameters();
     ASSERT_EQ (params.size(), 3);
 
-    const struct { const char* id; const char* name; float defaultValue; } expected[] = {
-        { "dbEnable", "Enable", 1.0f }, { "dbDepth", "Depth", 0.3f }, { "dbRatio", "Snap", 0.6f }
-    };
+    const struct
+    {
+        const char* id;
+        const char* name;
+        float defaultValue;
+    } expected[] = { { "dbEnable", "Enable", 1.0f }, { "dbDepth", "Depth", 0.3f }, { "dbRatio", "Snap", 0.6f } };
     for (int i = 0; i < 3; ++i)
     {
         auto* p = dynamic_cast<juce::AudioProcessorParameterWithID*> (params[i]);

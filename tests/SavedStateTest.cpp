@@ -15,7 +15,10 @@ struct Values
     float depth, snap;
 };
 
-Values valuesOf (QuillfernAudioProcessor& p) { return { p.enableParam->get(), p.depthParam->get(), p.snapParam->get() }; }
+Values valuesOf (QuillfernAudioProcessor& p)
+{
+    return { p.enableParam->get(), p.depthParam->get(), p.snapParam->get() };
+}
 
 void setValues (QuillfernAudioProcessor& p, Values v)
 {
@@ -64,8 +67,13 @@ TEST (SavedState, DefaultStateIsTheStoredBlockByteForByte)
 TEST (SavedState, ValuesAreWrittenAsTheFrameworkFormatsDoubles)
 {
     const std::pair<float, const char*> cases[] = {
-        { 0.0f, "0.0" }, { 1.0f, "1.0" }, { 0.5f, "0.5" }, { 0.3f, "0.300000011920929" },
-        { 0.6f, "0.6000000238418579" }, { 0.123f, "0.1230000033974648" }, { 0.05f, "0.05000000074505806" },
+        { 0.0f, "0.0" },
+        { 1.0f, "1.0" },
+        { 0.5f, "0.5" },
+        { 0.3f, "0.300000011920929" },
+        { 0.6f, "0.6000000238418579" },
+        { 0.123f, "0.1230000033974648" },
+        { 0.05f, "0.05000000074505806" },
         { 0.001f, "0.001000000047497451" },
     };
 
@@ -75,8 +83,8 @@ TEST (SavedState, ValuesAreWrittenAsTheFrameworkFormatsDoubles)
         setValues (processor, { false, value, value });
         juce::MemoryBlock saved;
         processor.getStateInformation (saved);
-        const auto expected = blockWithXml (
-            stateXml (std::string ("dbEnable=\"0\" dbDepth=\"") + text + "\" dbRatio=\"" + text + "\""));
+        const auto expected =
+            blockWithXml (stateXml (std::string ("dbEnable=\"0\" dbDepth=\"") + text + "\" dbRatio=\"" + text + "\""));
         EXPECT_EQ (saved, expected) << text;
     }
 }
@@ -160,13 +168,16 @@ std::vector<RestoreCase> restoreCases()
         { "not xml", blockWithXml ("this is not xml at all"), start },
         { "other root tag", blockWithXml (stateXml (R"(dbEnable="1" dbDepth="0.25")", "OTHERSETTINGS")), start },
         { "valid", valid, { true, 0.25f, 0.75f } },
-        { "root tag in lower case", blockWithXml (stateXml (R"(dbEnable="1" dbDepth="0.25")", "mypluginsettings")),
+        { "root tag in lower case",
+          blockWithXml (stateXml (R"(dbEnable="1" dbDepth="0.25")", "mypluginsettings")),
           { true, 0.25f, 0.2f } },
         { "only depth", blockWithXml (stateXml (R"(dbDepth="0.5")")), { true, 0.5f, 0.2f }, true },
         { "enable 0.5 is on", blockWithXml (stateXml (R"(dbEnable="0.5")")), { true, 0.7f, 0.2f } },
         { "enable not a number is off", blockWithXml (stateXml (R"(dbEnable="yes")")), start, true },
         { "out of range", blockWithXml (stateXml (R"(dbEnable="-3" dbDepth="5" dbRatio="-2")")), { true, 1.0f, 0.0f } },
-        { "snapped to the grid", blockWithXml (stateXml (R"(dbDepth="0.12345" dbRatio="0.9996")")), { false, 0.123f, 1.0f } },
+        { "snapped to the grid",
+          blockWithXml (stateXml (R"(dbDepth="0.12345" dbRatio="0.9996")")),
+          { false, 0.123f, 1.0f } },
         { "not numbers", blockWithXml (stateXml (R"(dbDepth="abc" dbRatio="")")), { false, 0.0f, 0.0f } },
         { "nan and infinity", blockWithXml (stateXml (R"(dbDepth="nan" dbRatio="inf")")), { false, 0.0f, 1.0f } },
         { "huge values", blockWithXml (stateXml (R"(dbDepth="1e400" dbRatio="-1e300")")), { false, 1.0f, 0.0f } },
@@ -176,7 +187,9 @@ std::vector<RestoreCase> restoreCases()
           { false, 0.7f, 0.4f } },
         { "length beyond the data is cut", blockWithXml (stateXml (R"(dbDepth="0.5")"), 1000), { false, 0.5f, 0.2f } },
         { "truncated xml", juce::MemoryBlock (valid.getData(), 60), start },
-        { "character references", blockWithXml (stateXml (R"(dbDepth="0&#46;5" dbRatio="&#x30;.4")")), { false, 0.5f, 0.4f } },
+        { "character references",
+          blockWithXml (stateXml (R"(dbDepth="0&#46;5" dbRatio="&#x30;.4")")),
+          { false, 0.5f, 0.4f } },
         // The whole text is read: a block that is not well-formed anywhere changes nothing.
         { "malformed after the root", blockWithXml (stateXml (R"(dbDepth="0.5")") + "<unclosed"), start },
         { "text after the root", blockWithXml (stateXml (R"(dbDepth="0.5")") + " trailing"), start },

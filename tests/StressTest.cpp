@@ -22,13 +22,15 @@ TEST (Stress, SixtyFourProcessorsComeAndGoWhileTheirChecksHangOrCrawl)
 {
     // Every eighth request is never answered; the rest are answered late.
     std::atomic<int> requests { 0 };
-    LoopbackHttpServer server ([&] (const std::string&) {
-        LoopbackHttpServer::Response r;
-        r.status = 200;
-        r.delayMs = 100;
-        r.silent = requests++ % 8 == 0;
-        return r;
-    });
+    LoopbackHttpServer server (
+        [&] (const std::string&)
+        {
+            LoopbackHttpServer::Response r;
+            r.status = 200;
+            r.delayMs = 100;
+            r.silent = requests++ % 8 == 0;
+            return r;
+        });
     pointUpdateChecksAt (server.port());
 
     constexpr int threads = 4, perThread = 16;
@@ -38,19 +40,22 @@ TEST (Stress, SixtyFourProcessorsComeAndGoWhileTheirChecksHangOrCrawl)
 
     for (int t = 0; t < threads; ++t)
     {
-        workers.emplace_back ([t, &finished] {
-            for (int n = 0; n < perThread; ++n)
+        workers.emplace_back (
+            [t, &finished]
             {
-                auto processor = makeProcessor (1 + (n % 2), 48000.0, 256);
-                if ((n + t) % 3 == 0) // some of them process audio meanwhile
+                for (int n = 0; n < perThread; ++n)
                 {
-                    const auto out = processInBlocks<float> (*processor, testSignal (1 + (n % 2), 4800, (unsigned) n), 256);
-                    ASSERT_TRUE (std::isfinite (out.getMagnitude (0, out.getNumSamples())));
+                    auto processor = makeProcessor (1 + (n % 2), 48000.0, 256);
+                    if ((n + t) % 3 == 0) // some of them process audio meanwhile
+                    {
+                        const auto out =
+                            processInBlocks<float> (*processor, testSignal (1 + (n % 2), 4800, (unsigned) n), 256);
+                        ASSERT_TRUE (std::isfinite (out.getMagnitude (0, out.getNumSamples())));
+                    }
+                    processor.reset();
+                    ++finished;
                 }
-                processor.reset();
-                ++finished;
-            }
-        });
+            });
     }
 
     // Meanwhile the message thread opens and closes editors.

@@ -46,9 +46,9 @@ TEST (TransientEngine, SoftKneeCurveMatchesWorkedValues)
 {
     const std::pair<double, double> cases[] = {
         { -20.0, -20.0 },
-        { -11.8, -11.8 },                 // exactly at T - W: unchanged
+        { -11.8, -11.8 }, // exactly at T - W: unchanged
         { -10.8, -10.960714285714285 },
-        { -9.8, -10.442857142857143 },    // exactly at T + W: knee meets the ratio line
+        { -9.8, -10.442857142857143 }, // exactly at T + W: knee meets the ratio line
         { -6.0, -9.085714285714285 },
         { 0.0, -6.942857142857141 },
     };
@@ -151,8 +151,8 @@ TEST (TransientEngine, SnapZeroLeavesOnlyTheLimiter)
         const auto x = 0.95 * std::sin (i * 0.05);
         double l = 0.0, r = 0.0, expectedL = 0.0, expectedR = 0.0;
         processTransientSample (engine.data(), x, x, &l, &r, 48000.0, 1.0, 0.0, false);
-        processDynamicsStage (limiterOnly.data(), 1, x, x, &expectedL, &expectedR, 48000.0, 0.01, 70.0, 0.0,
-                              1000.0, 1.0, 0.7, false);
+        processDynamicsStage (limiterOnly.data(), 1, x, x, &expectedL, &expectedR, 48000.0, 0.01, 70.0, 0.0, 1000.0,
+                              1.0, 0.7, false);
         ASSERT_NEAR (l, expectedL, 1e-12) << i;
         ASSERT_NEAR (r, expectedR, 1e-12) << i;
     }
@@ -170,12 +170,16 @@ TEST (TransientEngine, EnvelopeAttacksDeeperTargetsAndReleasesOtherwise)
     // A start exactly at the target moves nowhere with either coefficient, so
     // the decision at equality is tried a hair's breadth to each side of it,
     // where the two coefficients end 1e-10 dB apart.
-    struct Case { double start; double coefficient; };
+    struct Case
+    {
+        double start;
+        double coefficient;
+    };
     const Case cases[] = {
-        { 0.0, attack },             // deeper target: attack
-        { target + 1e-9, attack },   // just deeper than the envelope: attack
-        { target - 1e-9, release },  // just shallower: release
-        { target - 2.0, release }    // shallower target: release
+        { 0.0, attack },            // deeper target: attack
+        { target + 1e-9, attack },  // just deeper than the envelope: attack
+        { target - 1e-9, release }, // just shallower: release
+        { target - 2.0, release }   // shallower target: release
     };
 
     for (const auto& c : cases)

@@ -56,7 +56,12 @@ Response redirectChain (const std::string& target)
 
 TEST (UpdateCheck, OnlyStatus202MeansANewerVersion)
 {
-    const struct { const char* what; Response response; bool expected; } cases[] = {
+    const struct
+    {
+        const char* what;
+        Response response;
+        bool expected;
+    } cases[] = {
         { "202 with a body", answer (202, "1.0.2 is out"), true },
         { "202 without a body", answer (202), true },
         { "200 naming a newer version", answer (200, "1.0.2"), false },
@@ -69,8 +74,9 @@ TEST (UpdateCheck, OnlyStatus202MeansANewerVersion)
     for (const auto& c : cases)
     {
         LoopbackHttpServer server ([&] (const std::string&) { return c.response; });
-        EXPECT_EQ (quillfern::update::serverReportsNewerVersion (server.baseAddress() + "/quillfern_update.php?v=1.0.1"),
-                   c.expected)
+        EXPECT_EQ (
+            quillfern::update::serverReportsNewerVersion (server.baseAddress() + "/quillfern_update.php?v=1.0.1"),
+            c.expected)
             << c.what;
     }
 }
@@ -92,7 +98,12 @@ TEST (UpdateCheck, RedirectsNeverLeaveHttps)
 {
     const juce::String secure = "https://updates.example/quillfern_update.php?v=1.0.1";
     const juce::String plain = "http://127.0.0.1:9/a/b?c=/d";
-    const struct { juce::String from; const char* location; const char* target; } cases[] = {
+    const struct
+    {
+        juce::String from;
+        const char* location;
+        const char* target;
+    } cases[] = {
         { secure, "https://mirror.example/q.php?v=1.0.1", "https://mirror.example/q.php?v=1.0.1" },
         { secure, "HTTPS://mirror.example/x", "https://mirror.example/x" },
         { secure, "  https://mirror.example/x ", "https://mirror.example/x" },
@@ -129,7 +140,8 @@ TEST (UpdateCheck, UnreachableServerFailsWithoutWaitingForTheTimeout)
     }
 
     const auto start = Clock::now();
-    EXPECT_FALSE (quillfern::update::serverReportsNewerVersion ("http://127.0.0.1:" + std::to_string (freePort) + "/x"));
+    EXPECT_FALSE (
+        quillfern::update::serverReportsNewerVersion ("http://127.0.0.1:" + std::to_string (freePort) + "/x"));
     EXPECT_LT (secondsSince (start), 2.5);
 }
 
@@ -198,7 +210,13 @@ TEST (UpdateCheck, DestroyingAProcessorWaitsForItsCheck)
 
 TEST (UpdateCheck, SilentServerCannotHangTheHost)
 {
-    LoopbackHttpServer silent ([] (const std::string&) { Response r; r.silent = true; return r; });
+    LoopbackHttpServer silent (
+        [] (const std::string&)
+        {
+            Response r;
+            r.silent = true;
+            return r;
+        });
     pointUpdateChecksAt (silent.port());
 
     auto processor = std::make_unique<QuillfernAudioProcessor>();
@@ -218,16 +236,24 @@ TEST (UpdateCheck, SilentServerCannotHangTheHost)
 // A watchdog of the test's own fails it instead of hanging the test run.
 TEST (UpdateCheck, ConnectionTimeOutEndsASilentRequestAfterThreeSeconds)
 {
-    auto silent = std::make_unique<LoopbackHttpServer> ([] (const std::string&) { Response r; r.silent = true; return r; });
+    auto silent = std::make_unique<LoopbackHttpServer> (
+        [] (const std::string&)
+        {
+            Response r;
+            r.silent = true;
+            return r;
+        });
     const auto address = quillfern::update::updateCheckAddress (silent->baseAddress().c_str(), "1.0.1");
 
     std::promise<double> took;
     auto finished = took.get_future();
-    std::thread check ([&] {
-        const auto start = Clock::now();
-        const auto newer = quillfern::update::serverReportsNewerVersion (address);
-        took.set_value (newer ? -1.0 : secondsSince (start));
-    });
+    std::thread check (
+        [&]
+        {
+            const auto start = Clock::now();
+            const auto newer = quillfern::update::serverReportsNewerVersion (address);
+            took.set_value (newer ? -1.0 : secondsSince (start));
+        });
 
     const auto inTime = finished.wait_for (std::chrono::seconds (8)) == std::future_status::ready;
     silent.reset(); // closes the connection: a check still waiting ends now

@@ -87,12 +87,20 @@ TEST_F (Vst2ModuleTest, ParameterValuesThatAreNotNumbersNeverReachTheSound)
     const auto blockSize = 128;
     const auto nan = std::numeric_limits<float>::quiet_NaN();
     const auto inf = std::numeric_limits<float>::infinity();
-    const struct { int index; float written, ruled; } cases[] = {
-        { 1, nan, 0.0f }, { 2, nan, 0.0f }, { 1, inf, 1.0f }, { 2, -inf, 0.0f },
+    const struct
+    {
+        int index;
+        float written, ruled;
+    } cases[] = {
+        { 1, nan, 0.0f },
+        { 2, nan, 0.0f },
+        { 1, inf, 1.0f },
+        { 2, -inf, 0.0f },
     };
 
     const auto signal = testSignal (2, 3 * blockSize);
-    const auto blockOf = [&] (int b) {
+    const auto blockOf = [&] (int b)
+    {
         std::vector<std::vector<float>> part;
         for (const auto& c : signal)
             part.emplace_back (c.begin() + b * blockSize, c.begin() + (b + 1) * blockSize);
@@ -130,7 +138,8 @@ TEST_F (Vst2ModuleTest, ParameterValuesThatAreNotNumbersNeverReachTheSound)
                 for (int i = 0; i < blockSize; ++i)
                 {
                     ASSERT_TRUE (std::isfinite (out[(size_t) ch][(size_t) i])) << "block " << b << " sample " << i;
-                    ASSERT_EQ (out[(size_t) ch][(size_t) i], expected.getSample (ch, i)) << "block " << b << " sample " << i;
+                    ASSERT_EQ (out[(size_t) ch][(size_t) i], expected.getSample (ch, i))
+                        << "block " << b << " sample " << i;
                 }
         }
     }
@@ -143,7 +152,6 @@ TEST_F (Vst2ModuleTest, ParameterValuesThatAreNotNumbersNeverReachTheSound)
 // count is not asserted.
 TEST_F (Vst2ModuleTest, ProcessingThroughTheWrapperNeverAllocates)
 {
-
     struct Arrangement
     {
         int type, numChannels;
@@ -177,11 +185,13 @@ TEST_F (Vst2ModuleTest, ProcessingThroughTheWrapperNeverAllocates)
         double* dOut[2] = { doubleOut[0].data(), doubleOut.back().data() };
 
         std::atomic<bool> running { true };
-        std::thread automation ([&] {
-            for (int i = 0; running; ++i)
-                for (int p = 0; p < 3; ++p)
-                    fx.setParameter (&fx, p, static_cast<float> ((i * (p + 3)) % 1000) / 1000.0f);
-        });
+        std::thread automation (
+            [&]
+            {
+                for (int i = 0; running; ++i)
+                    for (int p = 0; p < 3; ++p)
+                        fx.setParameter (&fx, p, static_cast<float> ((i * (p + 3)) % 1000) / 1000.0f);
+            });
 
         for (const auto precision : { 0, 1 }) // 32-bit, then 64-bit
         {
@@ -199,8 +209,8 @@ TEST_F (Vst2ModuleTest, ProcessingThroughTheWrapperNeverAllocates)
                 if (allocationCountingAvailable())
                 {
                     EXPECT_TRUE (counter.count().none()) << "block of " << length << " at " << (precision ? 64 : 32)
-                                                     << " bits: " << counter.count().allocations << " allocations, "
-                                                     << counter.count().frees << " frees";
+                                                         << " bits: " << counter.count().allocations << " allocations, "
+                                                         << counter.count().frees << " frees";
                 }
             }
         }

@@ -63,8 +63,7 @@ namespace
 
     // The layout the module would run a pair of main-bus formats in, or none
     // when the processor refuses the pair.
-    std::optional<Layout> layoutForMainBuses (const juce::AudioProcessor& processor,
-                                              const juce::AudioChannelSet& input,
+    std::optional<Layout> layoutForMainBuses (const juce::AudioProcessor& processor, const juce::AudioChannelSet& input,
                                               const juce::AudioChannelSet& output)
     {
         Layout candidate;
@@ -142,9 +141,9 @@ int categoryForSetting (const juce::String& setting)
         return setting.getIntValue();
 
     // The build system's order: the n-th name after "None" is bit n - 1.
-    static const char* const names[] = { "None", "EQ", "Dynamics", "PitchShift", "Reverb",
-                                         "Delay", "Modulation", "Harmonic", "NoiseReduction", "Dither",
-                                         "SoundField", "HWGenerators", "SWGenerators", "WrappedPlugin", "Effect" };
+    static const char* const names[] = { "None",       "EQ",           "Dynamics",     "PitchShift",     "Reverb",
+                                         "Delay",      "Modulation",   "Harmonic",     "NoiseReduction", "Dither",
+                                         "SoundField", "HWGenerators", "SWGenerators", "WrappedPlugin",  "Effect" };
     const juce::String prefix ("ePlugInCategory_");
     const auto name = setting.startsWith ("AAX_") ? setting.substring (4) : setting;
     if (! name.startsWith (prefix))
@@ -182,7 +181,8 @@ Description describe (juce::AudioProcessor& processor)
 
     const auto& parameters = processor.getParameters();
     for (int i = 0; i < parameters.size(); ++i)
-        description.parameters.push_back ({ parameterId (*parameters[i], i), parameters[i]->getName (maxParameterNameLength) });
+        description.parameters.push_back (
+            { parameterId (*parameters[i], i), parameters[i]->getName (maxParameterNameLength) });
     description.parameters.push_back (masterBypass);
 
     for (const auto& in : stemFormats())

@@ -7,12 +7,18 @@ namespace quillfern::dialogs
 
 namespace
 {
-const juce::String productName = JucePlugin_Name;
-const juce::String version = JucePlugin_VersionString;
+    const juce::String productName = JucePlugin_Name;
+    const juce::String version = JucePlugin_VersionString;
 
-bool isJapanese (const juce::String& languageTag) { return languageTag.startsWith ("ja"); }
+    bool isJapanese (const juce::String& languageTag)
+    {
+        return languageTag.startsWith ("ja");
+    }
 
-juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+    juce::String utf8 (const char* text)
+    {
+        return juce::String::fromUTF8 (text);
+    }
 } // namespace
 
 AboutTexts aboutTexts (const juce::String& languageTag)
@@ -28,10 +34,10 @@ AboutTexts aboutTexts (const juce::String& languageTag)
                      + utf8 ("販売 : ") + utf8 (credits::firstDistributorJapanese) + " & "
                      + utf8 (credits::secondDistributorJapanese) + notice };
 
-    return { "About " + productName,
-             versionLine + "Sound design : " + credits::designerName + "\n" + "UI Design :  " + credits::designerName
-                 + "\n" + "Development : KORVIN-AUDIO\n" + "Distribute : " + credits::firstDistributor + " & "
-                 + credits::secondDistributor + notice };
+    return { "About " + productName, versionLine + "Sound design : " + credits::designerName + "\n"
+                                         + "UI Design :  " + credits::designerName + "\n"
+                                         + "Development : KORVIN-AUDIO\n" + "Distribute : " + credits::firstDistributor
+                                         + " & " + credits::secondDistributor + notice };
 }
 
 NewVersionTexts newVersionTexts (const juce::String& languageTag)
@@ -44,6 +50,9 @@ NewVersionTexts newVersionTexts (const juce::String& languageTag)
              "No, check later" };
 }
 
-juce::URL makersTopPage() { return juce::URL ("https://" QUILLFERN_WEB_HOST "/"); }
+juce::URL makersTopPage()
+{
+    return juce::URL ("https://" QUILLFERN_WEB_HOST "/");
+}
 
 } // namespace quillfern::dialogs

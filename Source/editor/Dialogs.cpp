@@ -33,15 +33,15 @@ void QuillfernAudioProcessorEditor::showAboutOrNewVersionDialog()
 
 void QuillfernAudioProcessorEditor::showAboutBox (const juce::String& title, const juce::String& text)
 {
-    aboutWindow = std::make_unique<juce::AlertWindow> (title, juce::String(), juce::MessageBoxIconType::NoIcon, nullptr);
+    aboutWindow =
+        std::make_unique<juce::AlertWindow> (title, juce::String(), juce::MessageBoxIconType::NoIcon, nullptr);
     aboutWindow->addButton ("  OK  ", 1);
     aboutWindow->setMessage (text);
-    aboutWindow->enterModalState (
-        true,
-        juce::ModalCallbackFunction::create (
-            [editor = juce::Component::SafePointer<QuillfernAudioProcessorEditor> (this)] (int result)
-            { aboutBoxEnded (result, editor); }),
-        false);
+    aboutWindow->enterModalState (true,
+                                  juce::ModalCallbackFunction::create (
+                                      [editor = juce::Component::SafePointer<QuillfernAudioProcessorEditor> (this)] (
+                                          int result) { aboutBoxEnded (result, editor); }),
+                                  false);
     aboutWindow->grabKeyboardFocus();
 }
 

@@ -24,6 +24,6 @@ void PictureAtScale::drawAt (juce::Graphics& g, int x, int y) const
 
 void PictureAtScale::draw (juce::Graphics& g, int x, int y, int width, int height, int sourceX, int sourceY) const
 {
-    g.drawImage (image, x, y, width, height, sourceX * density, sourceY * density, width * density,
-                 height * density, false);
+    g.drawImage (image, x, y, width, height, sourceX * density, sourceY * density, width * density, height * density,
+                 false);
 }

@@ -6,7 +6,7 @@
 #include <map>
 
 #if JUCE_LINUX || JUCE_BSD
- #include <fontconfig/fontconfig.h>
+#include <fontconfig/fontconfig.h>
 #endif
 
 namespace quillfern
@@ -15,55 +15,57 @@ namespace quillfern
 namespace
 {
 #if JUCE_WINDOWS
-constexpr const auto& systemTypefaces = windowsTypefaces;
+    constexpr const auto& systemTypefaces = windowsTypefaces;
 #else
-// The Windows faces do not exist on Linux.
-constexpr const auto& systemTypefaces = notoTypefaces;
+    // The Windows faces do not exist on Linux.
+    constexpr const auto& systemTypefaces = notoTypefaces;
 #endif
 
 #if JUCE_LINUX || JUCE_BSD
-// The framework finds faces by name only in single-font files, and the CJK
-// faces come as a collection: fontconfig names the file, and the framework
-// reads the collection's first face, whose glyphs cover Japanese and Chinese.
-// Loaded once per process; later windows reuse it.
-juce::Typeface::Ptr installedFace (const juce::String& family)
-{
-    static std::map<juce::String, juce::Typeface::Ptr> loaded;
-    if (const auto known = loaded.find (family); known != loaded.end())
-        return known->second;
-
-    juce::Typeface::Ptr face;
-    if (FcPattern* pattern = FcNameParse (reinterpret_cast<const FcChar8*> (family.toRawUTF8())))
+    // The framework finds faces by name only in single-font files, and the CJK
+    // faces come as a collection: fontconfig names the file, and the framework
+    // reads the collection's first face, whose glyphs cover Japanese and Chinese.
+    // Loaded once per process; later windows reuse it.
+    juce::Typeface::Ptr installedFace (const juce::String& family)
     {
-        FcConfigSubstitute (nullptr, pattern, FcMatchPattern);
-        FcDefaultSubstitute (pattern);
-        FcResult result = FcResultNoMatch;
-        if (FcPattern* match = FcFontMatch (nullptr, pattern, &result))
-        {
-            FcChar8* matchedFamily = nullptr;
-            FcChar8* file = nullptr;
-            if (FcPatternGetString (match, FC_FAMILY, 0, &matchedFamily) == FcResultMatch
-                && FcPatternGetString (match, FC_FILE, 0, &file) == FcResultMatch
-                && juce::String::fromUTF8 (reinterpret_cast<const char*> (matchedFamily)).startsWith ("Noto Sans CJK"))
-            {
-                juce::MemoryBlock data;
-                if (juce::File (juce::String::fromUTF8 (reinterpret_cast<const char*> (file))).loadFileAsData (data))
-                    face = juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize());
-            }
-            FcPatternDestroy (match);
-        }
-        FcPatternDestroy (pattern);
-    }
+        static std::map<juce::String, juce::Typeface::Ptr> loaded;
+        if (const auto known = loaded.find (family); known != loaded.end())
+            return known->second;
 
-    loaded[family] = face;
-    return face;
-}
+        juce::Typeface::Ptr face;
+        if (FcPattern* pattern = FcNameParse (reinterpret_cast<const FcChar8*> (family.toRawUTF8())))
+        {
+            FcConfigSubstitute (nullptr, pattern, FcMatchPattern);
+            FcDefaultSubstitute (pattern);
+            FcResult result = FcResultNoMatch;
+            if (FcPattern* match = FcFontMatch (nullptr, pattern, &result))
+            {
+                FcChar8* matchedFamily = nullptr;
+                FcChar8* file = nullptr;
+                if (FcPatternGetString (match, FC_FAMILY, 0, &matchedFamily) == FcResultMatch
+                    && FcPatternGetString (match, FC_FILE, 0, &file) == FcResultMatch
+                    && juce::String::fromUTF8 (reinterpret_cast<const char*> (matchedFamily))
+                           .startsWith ("Noto Sans CJK"))
+                {
+                    juce::MemoryBlock data;
+                    if (juce::File (juce::String::fromUTF8 (reinterpret_cast<const char*> (file)))
+                            .loadFileAsData (data))
+                        face = juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize());
+                }
+                FcPatternDestroy (match);
+            }
+            FcPatternDestroy (pattern);
+        }
+
+        loaded[family] = face;
+        return face;
+    }
 #endif
 
-juce::String firstEntry (const char* value)
-{
-    return juce::String::fromUTF8 (value == nullptr ? "" : value).upToFirstOccurrenceOf (":", false, false).trim();
-}
+    juce::String firstEntry (const char* value)
+    {
+        return juce::String::fromUTF8 (value == nullptr ? "" : value).upToFirstOccurrenceOf (":", false, false).trim();
+    }
 } // namespace
 
 juce::String languageTagFromLocaleName (const juce::String& localeName)

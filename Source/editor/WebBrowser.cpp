@@ -1,3 +1,6 @@
 #include "editor/WebBrowser.h"
 
-void quillfern::openInDefaultBrowser (const juce::URL& page) { page.launchInDefaultBrowser(); }
+void quillfern::openInDefaultBrowser (const juce::URL& page)
+{
+    page.launchInDefaultBrowser();
+}

@@ -9,20 +9,20 @@
 
 namespace
 {
-    // Room for the float path's copy until the host announces its block size.
-    constexpr int defaultWidenedSamples = 1024;
-    constexpr int minimumWidenedChannels = 2;
+// Room for the float path's copy until the host announces its block size.
+constexpr int defaultWidenedSamples = 1024;
+constexpr int minimumWidenedChannels = 2;
 
-    // Samples this close to zero are silence. A sample that is not finite,
-    // or larger than any single-precision value (both only come from a faulty
-    // upstream plug-in), is silenced too, so that it cannot poison the
-    // envelopes for the rest of the session: near the largest double, twice
-    // the input overflows. Every single-precision sample passes.
-    double sanitisedSample (double x) noexcept
-    {
-        const auto magnitude = std::fabs (x);
-        return (magnitude >= 1e-8 && magnitude <= static_cast<double> (std::numeric_limits<float>::max())) ? x : 0.0;
-    }
+// Samples this close to zero are silence. A sample that is not finite,
+// or larger than any single-precision value (both only come from a faulty
+// upstream plug-in), is silenced too, so that it cannot poison the
+// envelopes for the rest of the session: near the largest double, twice
+// the input overflows. Every single-precision sample passes.
+double sanitisedSample (double x) noexcept
+{
+    const auto magnitude = std::fabs (x);
+    return (magnitude >= 1e-8 && magnitude <= static_cast<double> (std::numeric_limits<float>::max())) ? x : 0.0;
+}
 
 } // namespace
 
@@ -55,17 +55,23 @@ QuillfernAudioProcessor::~QuillfernAudioProcessor()
         updateThread.join();
 }
 
-const juce::String QuillfernAudioProcessor::getName() const { return JucePlugin_Name; }
+const juce::String QuillfernAudioProcessor::getName() const
+{
+    return JucePlugin_Name;
+}
 
 void QuillfernAudioProcessor::prepareToPlay (double, int maximumExpectedSamplesPerBlock)
 {
     std::fill_n (engineState.get(), quillfern::engineStateSize, 0.0);
 
-    allocateWidenedBlock (std::max ({ minimumWidenedChannels, getTotalNumInputChannels(), getTotalNumOutputChannels() }),
-                          std::max (maximumExpectedSamplesPerBlock, 1));
+    allocateWidenedBlock (
+        std::max ({ minimumWidenedChannels, getTotalNumInputChannels(), getTotalNumOutputChannels() }),
+        std::max (maximumExpectedSamplesPerBlock, 1));
 }
 
-void QuillfernAudioProcessor::releaseResources() {}
+void QuillfernAudioProcessor::releaseResources()
+{
+}
 
 void QuillfernAudioProcessor::allocateWidenedBlock (int numChannels, int numSamples)
 {
@@ -172,24 +178,55 @@ void QuillfernAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, j
     }
 }
 
-bool QuillfernAudioProcessor::supportsDoublePrecisionProcessing() const { return true; }
-double QuillfernAudioProcessor::getTailLengthSeconds() const { return 0.0; }
-bool QuillfernAudioProcessor::acceptsMidi() const { return false; }
-bool QuillfernAudioProcessor::producesMidi() const { return false; }
-bool QuillfernAudioProcessor::isMidiEffect() const { return false; }
+bool QuillfernAudioProcessor::supportsDoublePrecisionProcessing() const
+{
+    return true;
+}
+double QuillfernAudioProcessor::getTailLengthSeconds() const
+{
+    return 0.0;
+}
+bool QuillfernAudioProcessor::acceptsMidi() const
+{
+    return false;
+}
+bool QuillfernAudioProcessor::producesMidi() const
+{
+    return false;
+}
+bool QuillfernAudioProcessor::isMidiEffect() const
+{
+    return false;
+}
 
 juce::AudioProcessorEditor* QuillfernAudioProcessor::createEditor()
 {
     return new QuillfernAudioProcessorEditor (*this);
 }
 
-bool QuillfernAudioProcessor::hasEditor() const { return true; }
+bool QuillfernAudioProcessor::hasEditor() const
+{
+    return true;
+}
 
-int QuillfernAudioProcessor::getNumPrograms() { return 1; }
-int QuillfernAudioProcessor::getCurrentProgram() { return 0; }
-void QuillfernAudioProcessor::setCurrentProgram (int) {}
-const juce::String QuillfernAudioProcessor::getProgramName (int) { return {}; }
-void QuillfernAudioProcessor::changeProgramName (int, const juce::String&) {}
+int QuillfernAudioProcessor::getNumPrograms()
+{
+    return 1;
+}
+int QuillfernAudioProcessor::getCurrentProgram()
+{
+    return 0;
+}
+void QuillfernAudioProcessor::setCurrentProgram (int)
+{
+}
+const juce::String QuillfernAudioProcessor::getProgramName (int)
+{
+    return {};
+}
+void QuillfernAudioProcessor::changeProgramName (int, const juce::String&)
+{
+}
 
 bool QuillfernAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

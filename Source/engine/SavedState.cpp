@@ -8,20 +8,20 @@
 
 namespace
 {
-    // An attribute's number, or `fallback` when the attribute is absent.
-    double numberAttribute (const std::optional<juce::String>& text, double fallback)
-    {
-        return text ? quillfern::readStateNumber (*text) : fallback;
-    }
+// An attribute's number, or `fallback` when the attribute is absent.
+double numberAttribute (const std::optional<juce::String>& text, double fallback)
+{
+    return text ? quillfern::readStateNumber (*text) : fallback;
+}
 
-    // Project files are untrusted: a "nan" reads as the 0.0 that any other
-    // text which is not a number gives, and values outside the range (huge
-    // ones and infinities included) are brought into it before narrowing.
-    float restoredKnobValue (const std::optional<juce::String>& text, float current)
-    {
-        const auto value = numberAttribute (text, static_cast<double> (current));
-        return std::isnan (value) ? 0.0f : static_cast<float> (juce::jlimit (0.0, 1.0, value));
-    }
+// Project files are untrusted: a "nan" reads as the 0.0 that any other
+// text which is not a number gives, and values outside the range (huge
+// ones and infinities included) are brought into it before narrowing.
+float restoredKnobValue (const std::optional<juce::String>& text, float current)
+{
+    const auto value = numberAttribute (text, static_cast<double> (current));
+    return std::isnan (value) ? 0.0f : static_cast<float> (juce::jlimit (0.0, 1.0, value));
+}
 } // namespace
 
 void QuillfernAudioProcessor::getStateInformation (juce::MemoryBlock& destData)

@@ -52,7 +52,10 @@ namespace
         }
     }
 
-    void XMLCALL endElement (void* user, const XML_Char*) { --static_cast<Context*> (user)->depth; }
+    void XMLCALL endElement (void* user, const XML_Char*)
+    {
+        --static_cast<Context*> (user)->depth;
+    }
 
     // We never write one, and a document type can declare entities whose
     // expansion multiplies the text: a block that has one is refused.
@@ -79,7 +82,8 @@ namespace
         // All at once: fed in pieces, this parser scans a token that spans
         // them again from its start with every piece, which costs time
         // quadratic in the size of one huge start tag.
-        return XML_Parse (parser.get(), text, static_cast<int> (length), XML_TRUE) == XML_STATUS_OK && ! context.refused;
+        return XML_Parse (parser.get(), text, static_cast<int> (length), XML_TRUE) == XML_STATUS_OK
+               && ! context.refused;
     }
 } // namespace
 

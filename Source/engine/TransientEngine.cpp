@@ -28,8 +28,14 @@ namespace
     // dB to the natural exponent of the gain: (dB / 20) * ln 10 in one multiply.
     const double nepersPerDb = std::log (10.0) / 20.0;
 
-    double boostThreshold (double depth) noexcept { return depth * -36.0; }
-    double boostRatio (double snap) noexcept { return (snap * 5.0) * snap + 1.0; }
+    double boostThreshold (double depth) noexcept
+    {
+        return depth * -36.0;
+    }
+    double boostRatio (double snap) noexcept
+    {
+        return (snap * 5.0) * snap + 1.0;
+    }
 
     // Magnitudes below this are under the knee even after the logarithm's
     // rounding, so their gain change is exactly 0 without computing it.
@@ -47,7 +53,10 @@ namespace
     }
 
     // fmin without the library call; gain changes are never NaN.
-    double deeperOf (double a, double b) noexcept { return b < a ? b : a; }
+    double deeperOf (double a, double b) noexcept
+    {
+        return b < a ? b : a;
+    }
 
     double gainChange (double magnitude, double log10Magnitude, const StageSettings& s) noexcept
     {
@@ -64,7 +73,8 @@ namespace
     };
 
     // One sample on for a stage's envelopes, given its inputs a and b.
-    inline __attribute__ ((always_inline)) Envelopes followInput (Envelopes e, double a, double b, const StageSettings& s) noexcept
+    inline __attribute__ ((always_inline)) Envelopes followInput (Envelopes e, double a, double b,
+                                                                  const StageSettings& s) noexcept
     {
         const auto magnitudeL = std::fabs (a);
         const auto magnitudeR = std::fabs (b);
@@ -187,12 +197,12 @@ StageSettings makeStageSettings (double sampleRate, double attackTimeMs, double 
     return s;
 }
 
-void processDynamicsStage (double* state, int k, double a, double b, double* outL, double* outR,
-                           double sampleRate, double attackTimeMs, double releaseTimeMs,
-                           double threshold, double ratio, double kneeHalfWidth,
-                           double link, bool mono) noexcept
+void processDynamicsStage (double* state, int k, double a, double b, double* outL, double* outR, double sampleRate,
+                           double attackTimeMs, double releaseTimeMs, double threshold, double ratio,
+                           double kneeHalfWidth, double link, bool mono) noexcept
 {
-    const auto settings = makeStageSettings (sampleRate, attackTimeMs, releaseTimeMs, threshold, ratio, kneeHalfWidth, link);
+    const auto settings =
+        makeStageSettings (sampleRate, attackTimeMs, releaseTimeMs, threshold, ratio, kneeHalfWidth, link);
     const auto e = followInput ({ state[k], state[k + 8] }, a, b, settings);
     state[k] = e.left;
     state[k + 8] = e.right;
@@ -252,10 +262,12 @@ void TransientEngine::processChunk (double* state, const double* inL, const doub
 
     // Stage 1, the compressor used backwards; its constants follow Depth and
     // Snap sample by sample, recomputed only when they change.
-    const auto boostAtRest = followChunk (state, 0, inL, inR, envelopes, numSamples, boost, [&] (int i) {
-        if (depths[i] != depth || snaps[i] != snap)
-            setParameters (depths[i], snaps[i]);
-    });
+    const auto boostAtRest = followChunk (state, 0, inL, inR, envelopes, numSamples, boost,
+                                          [&] (int i)
+                                          {
+                                              if (depths[i] != depth || snaps[i] != snap)
+                                                  setParameters (depths[i], snaps[i]);
+                                          });
     applyGains (envelopes, boostAtRest, inL, inR, y1L, y1R, numSamples, mono);
 
     // Where the compressor would turn a moment down by g, turn it up by 2 - g.
@@ -272,8 +284,8 @@ void TransientEngine::processChunk (double* state, const double* inL, const doub
     applyGains (envelopes, limiterAtRest, x2L, x2R, outL, outR, numSamples, mono);
 }
 
-void processTransientSample (double* state, double inL, double inR, double* outL, double* outR,
-                             double sampleRate, double depth, double snap, bool mono) noexcept
+void processTransientSample (double* state, double inL, double inR, double* outL, double* outR, double sampleRate,
+                             double depth, double snap, bool mono) noexcept
 {
     double l = 0.0, r = 0.0;
     TransientEngine().processBlock (state, &inL, &inR, &l, &r, 1, sampleRate, &depth, &snap, mono);

@@ -15,15 +15,14 @@ constexpr int engineStateSize = 16;
 
 // One sample frame through both stages. Writes the left output always and the
 // right output only when `mono` is false; the outputs may alias the inputs.
-void processTransientSample (double* state, double inL, double inR, double* outL, double* outR,
-                             double sampleRate, double depth, double snap, bool mono) noexcept;
+void processTransientSample (double* state, double inL, double inR, double* outL, double* outR, double sampleRate,
+                             double depth, double snap, bool mono) noexcept;
 
 // One feed-forward dynamics stage with soft knee and stereo link; updates
 // elements k and k + 8 of the state block.
-void processDynamicsStage (double* state, int k, double a, double b, double* outL, double* outR,
-                           double sampleRate, double attackTimeMs, double releaseTimeMs,
-                           double threshold, double ratio, double kneeHalfWidth,
-                           double link, bool mono) noexcept;
+void processDynamicsStage (double* state, int k, double a, double b, double* outL, double* outR, double sampleRate,
+                           double attackTimeMs, double releaseTimeMs, double threshold, double ratio,
+                           double kneeHalfWidth, double link, bool mono) noexcept;
 
 // Per-sample factor by which an envelope's distance to its target shrinks,
 // leaving 1 % of it after `timeMs`. A sample rate of 0 gives 0 (no smoothing).
@@ -37,8 +36,8 @@ struct StageSettings
 {
     double attack = 0.0, release = 0.0; // smoothing coefficients
     double threshold = 0.0, ratio = 1.0, kneeHalfWidth = 1.0, link = 0.0;
-    double unlinked = 1.0;              // 1 - link
-    double unchangedBelow = 0.0;        // magnitudes surely under the knee
+    double unlinked = 1.0;       // 1 - link
+    double unchangedBelow = 0.0; // magnitudes surely under the knee
 };
 
 StageSettings makeStageSettings (double sampleRate, double attackTimeMs, double releaseTimeMs, double threshold,
@@ -52,16 +51,15 @@ StageSettings makeStageSettings (double sampleRate, double attackTimeMs, double 
 class TransientEngine
 {
 public:
-    void processBlock (double* state, const double* inL, const double* inR, double* outL, double* outR,
-                       int numSamples, double sampleRate, const double* depths, const double* snaps,
-                       bool mono) noexcept;
+    void processBlock (double* state, const double* inL, const double* inR, double* outL, double* outR, int numSamples,
+                       double sampleRate, const double* depths, const double* snaps, bool mono) noexcept;
 
     // Frames per pass through each stage.
     static constexpr int chunkSize = 64;
 
 private:
-    void processChunk (double* state, const double* inL, const double* inR, double* outL, double* outR,
-                       int numSamples, const double* depths, const double* snaps, bool mono) noexcept;
+    void processChunk (double* state, const double* inL, const double* inR, double* outL, double* outR, int numSamples,
+                       const double* depths, const double* snaps, bool mono) noexcept;
     void setSampleRate (double sampleRate) noexcept;
     void setParameters (double depth, double snap) noexcept;
 

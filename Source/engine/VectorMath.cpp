@@ -22,7 +22,7 @@ namespace
     const bool hasAvx2 = detectAvx2();
 
     __attribute__ ((target ("avx2"))) void scaledExpAvx2 (const double* in, double* out, int count,
-                                                         double scale) noexcept
+                                                          double scale) noexcept
     {
         const auto factor = _mm256_set1_pd (scale);
         int i = 0;

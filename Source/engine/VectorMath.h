@@ -10,13 +10,13 @@
 // (QUILLFERN_LIBMVEC is 0).
 
 #ifndef QUILLFERN_LIBMVEC
- #define QUILLFERN_LIBMVEC 1
+#define QUILLFERN_LIBMVEC 1
 #endif
 
 #if QUILLFERN_LIBMVEC
- #include <emmintrin.h>
+#include <emmintrin.h>
 #else
- #include <cmath>
+#include <cmath>
 #endif
 
 namespace quillfern::vectormath

@@ -10,7 +10,7 @@ void QuillfernAudioProcessor::checkForNewVersion()
     if (quillfern::update::checksAreOffInThisProgram())
         return;
 
-    const auto address = quillfern::update::updateCheckAddress (quillfern::update::serverBaseAddress(),
-                                                                JucePlugin_VersionString);
+    const auto address =
+        quillfern::update::updateCheckAddress (quillfern::update::serverBaseAddress(), JucePlugin_VersionString);
     newVersionAvailable.store (quillfern::update::serverReportsNewerVersion (address));
 }

@@ -1,7 +1,7 @@
 #include "update/HttpStatus.h"
 
 #if JUCE_LINUX || JUCE_BSD
- #include <curl/curl.h>
+#include <curl/curl.h>
 #endif
 
 namespace quillfern::update
@@ -11,8 +11,11 @@ namespace quillfern::update
 
 namespace
 {
-// Stops the transfer at the first byte of the body: only the head matters.
-size_t stopAtBody (char*, size_t, size_t, void*) { return 0; }
+    // Stops the transfer at the first byte of the body: only the head matters.
+    size_t stopAtBody (char*, size_t, size_t, void*)
+    {
+        return 0;
+    }
 } // namespace
 
 // The framework's curl back end drops the first header of every reply, which
@@ -55,12 +58,12 @@ HttpReply requestStatus (const juce::String& address, int timeoutMs)
 {
     HttpReply reply;
     juce::StringPairArray headers;
-    const auto stream = juce::URL (address).createInputStream (
-        juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-            .withConnectionTimeoutMs (timeoutMs)
-            .withStatusCode (&reply.status)
-            .withResponseHeaders (&headers)
-            .withNumRedirectsToFollow (0));
+    const auto stream =
+        juce::URL (address).createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
+                                                   .withConnectionTimeoutMs (timeoutMs)
+                                                   .withStatusCode (&reply.status)
+                                                   .withResponseHeaders (&headers)
+                                                   .withNumRedirectsToFollow (0));
 
     // The stream is released unread.
     reply.received = stream != nullptr;

@@ -66,18 +66,19 @@ juce::String redirectTarget (const juce::String& from, const juce::String& locat
     else
     {
         const auto origin = originOf (from);
-        const auto path = from.substring (origin.length()).upToFirstOccurrenceOf ("?", false, false)
+        const auto path = from.substring (origin.length())
+                              .upToFirstOccurrenceOf ("?", false, false)
                               .upToFirstOccurrenceOf ("#", false, false);
-        resolved = origin + (path.isEmpty() ? juce::String ("/") : path.upToLastOccurrenceOf ("/", true, false))
-                   + target;
+        resolved =
+            origin + (path.isEmpty() ? juce::String ("/") : path.upToLastOccurrenceOf ("/", true, false)) + target;
     }
 
     // Only to a web address with a host, and never from HTTPS down to plain
     // HTTP, where anyone on the way could answer in the server's place.
     const auto scheme = schemeOf (resolved);
     const auto secureEnough = scheme == "https" || (scheme == "http" && fromScheme == "http");
-    const auto hasHost = resolved.fromFirstOccurrenceOf ("://", false, false).upToFirstOccurrenceOf ("/", false, false)
-                             .isNotEmpty();
+    const auto hasHost =
+        resolved.fromFirstOccurrenceOf ("://", false, false).upToFirstOccurrenceOf ("/", false, false).isNotEmpty();
     return secureEnough && resolved.contains ("://") && hasHost ? resolved : juce::String();
 }
 

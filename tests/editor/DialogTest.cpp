@@ -123,9 +123,9 @@ TEST (Dialogs, NoNewerVersionOpensTheAboutBoxInTheUsersLanguage)
         const char* tag;
         const char* title;
     };
-    for (const auto& c : { Case { "en_US.UTF-8", "en-US", "About Quillfern" },
-                           Case { "ja_JP.UTF-8", "ja-JP", "Quillfernについて" },
-                           Case { "zh_CN.UTF-8", "zh-CN", "About Quillfern" } })
+    for (const auto& c :
+         { Case { "en_US.UTF-8", "en-US", "About Quillfern" }, Case { "ja_JP.UTF-8", "ja-JP", "Quillfernについて" },
+           Case { "zh_CN.UTF-8", "zh-CN", "About Quillfern" } })
     {
         useLanguage (c.locale);
         Window w (false);
@@ -162,7 +162,8 @@ TEST (Dialogs, NewerVersionIsOfferedFromNameAndBadgeAndYesOpensTheTopPage)
         EXPECT_FALSE (offer->isVisible());
         EXPECT_EQ (openDialog(), nullptr) << "no About box after Yes";
     }
-    EXPECT_EQ (openedPages(), juce::StringArray ({ "https://" QUILLFERN_WEB_HOST "/", "https://" QUILLFERN_WEB_HOST "/" }));
+    EXPECT_EQ (openedPages(),
+               juce::StringArray ({ "https://" QUILLFERN_WEB_HOST "/", "https://" QUILLFERN_WEB_HOST "/" }));
     EXPECT_TRUE (w.editor->getChildComponent (3)->isVisible());
 }
 
@@ -174,7 +175,8 @@ TEST (Dialogs, NoShowsTheAboutBoxBuiltAtTheClickAndTheOfferComesBack)
     auto* offer = openDialog();
     ASSERT_NE (offer, nullptr);
     EXPECT_EQ (offer->getName(), juce::String::fromUTF8 ("新しいバージョンのQuillfernがリリースされています"));
-    EXPECT_EQ (buttonTexts (*offer), juce::StringArray (juce::String::fromUTF8 ("はい"), juce::String::fromUTF8 ("いいえ")));
+    EXPECT_EQ (buttonTexts (*offer),
+               juce::StringArray (juce::String::fromUTF8 ("はい"), juce::String::fromUTF8 ("いいえ")));
 
     // The language changes while the offer is open: the About box keeps the
     // texts of the click.
@@ -258,7 +260,10 @@ TEST (Dialogs, ClosingTheWindowWithADialogOpenIsSafe)
 
 namespace
 {
-juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+juce::String utf8 (const char* text)
+{
+    return juce::String::fromUTF8 (text);
+}
 
 // The whole text each dialog shows, title and message, written out from the
 // fixed words and the credited names.
@@ -267,14 +272,15 @@ juce::String expectedText (const juce::String& language, const juce::String& kin
     using namespace quillfern::credits;
     const auto notice = "\n\n" + utf8 (legalNotice);
     if (language == "english")
-        return kind == "new-version"
-                   ? juce::String ("New Quillfern is released. Do you want to get the new version ? ")
-                   : "About Quillfern. Version:1.0.1\n\nSound design : " + utf8 (designerName)
-                         + "\nUI Design :  " + utf8 (designerName) + "\nDevelopment : KORVIN-AUDIO\nDistribute : "
-                         + utf8 (firstDistributor) + " & " + utf8 (secondDistributor) + notice;
+        return kind == "new-version" ? juce::String ("New Quillfern is released. Do you want to get the new version ? ")
+                                     : "About Quillfern. Version:1.0.1\n\nSound design : " + utf8 (designerName)
+                                           + "\nUI Design :  " + utf8 (designerName)
+                                           + "\nDevelopment : KORVIN-AUDIO\nDistribute : " + utf8 (firstDistributor)
+                                           + " & " + utf8 (secondDistributor) + notice;
 
     return kind == "new-version"
-               ? utf8 ("新しいバージョンのQuillfernがリリースされています. Webサイトから新しいバージョンを入手しますか？ ")
+               ? utf8 (
+                   "新しいバージョンのQuillfernがリリースされています. Webサイトから新しいバージョンを入手しますか？ ")
                : utf8 ("Quillfernについて. Version:1.0.1\n\nサウンドデザイン : ") + utf8 (designerNameJapanese)
                      + utf8 ("\nUIデザイン : ") + utf8 (designerNameJapanese) + utf8 ("\n開発 : KORVIN-AUDIO（")
                      + utf8 (makerKatakana) + utf8 ("）\n販売 : ") + utf8 (firstDistributorJapanese) + " & "
@@ -289,7 +295,8 @@ TEST (DialogSnapshots, BothDialogsInBothLanguages)
     const auto folder = juce::File (QUILLFERN_DIALOG_SNAPSHOTS_DIR);
     folder.createDirectory();
 
-    for (const auto& [locale, language] : { std::pair { "en_US.UTF-8", "english" }, std::pair { "ja_JP.UTF-8", "japanese" } })
+    for (const auto& [locale, language] :
+         { std::pair { "en_US.UTF-8", "english" }, std::pair { "ja_JP.UTF-8", "japanese" } })
     {
         useLanguage (locale);
         Window w (true);

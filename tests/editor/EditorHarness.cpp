@@ -46,8 +46,8 @@ namespace quillfern::test
 
 juce::Image snapshot (juce::Component& component, float scale)
 {
-    return component.createComponentSnapshot (component.getLocalBounds(), true, scale).convertedToFormat (
-        juce::Image::ARGB);
+    return component.createComponentSnapshot (component.getLocalBounds(), true, scale)
+        .convertedToFormat (juce::Image::ARGB);
 }
 
 int maxDifference (const juce::Image& image, juce::Rectangle<int> area, const juce::Image& expected)
@@ -77,7 +77,10 @@ HostRecorder::HostRecorder (juce::AudioProcessor& processorToWatch) : processor 
     processor.addListener (this);
 }
 
-HostRecorder::~HostRecorder() { processor.removeListener (this); }
+HostRecorder::~HostRecorder()
+{
+    processor.removeListener (this);
+}
 
 void HostRecorder::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value)
 {
@@ -118,8 +121,8 @@ juce::MouseEvent mouseAt (juce::Component& target, juce::Point<float> position, 
 {
     const auto now = juce::Time::getCurrentTime();
     return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position,
-                             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f, 0.0f,
-                             0.0f, &target, &target, now, downPosition, now, clicks, dragged);
+                             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                             &target, &target, now, downPosition, now, clicks, dragged);
 }
 
 void runMessageLoop (int milliseconds)
@@ -129,12 +132,14 @@ void runMessageLoop (int milliseconds)
 
 std::unique_ptr<LoopbackHttpServer> newerVersionServer (int delayMs)
 {
-    return std::make_unique<LoopbackHttpServer> ([delayMs] (const std::string&) {
-        LoopbackHttpServer::Response response;
-        response.status = 202;
-        response.delayMs = delayMs;
-        return response;
-    });
+    return std::make_unique<LoopbackHttpServer> (
+        [delayMs] (const std::string&)
+        {
+            LoopbackHttpServer::Response response;
+            response.status = 202;
+            response.delayMs = delayMs;
+            return response;
+        });
 }
 
 bool runMessageLoopUntil (const std::function<bool()>& done, int milliseconds)

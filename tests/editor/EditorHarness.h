@@ -37,7 +37,12 @@ public:
 
     struct Event
     {
-        enum Kind { begin, change, end } kind;
+        enum Kind
+        {
+            begin,
+            change,
+            end
+        } kind;
         int index;
         float value;
     };

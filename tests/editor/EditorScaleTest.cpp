@@ -219,9 +219,9 @@ TEST (EditorAtScale1_5, KnobsAreThe2xFramesReduced)
         const juce::Point<int> first (static_cast<int> (std::ceil (corner.x)), static_cast<int> (std::ceil (corner.y)));
         const auto start = first.toDouble() - corner;
         const auto shown = image.getClippedImage ({ first.x, first.y, devicePixels, devicePixels });
-        const auto [from2x, from1x] = distancesWhereCandidatesDiffer (
-            shown, areaResampled (knob.twice, 0.75, start, devicePixels),
-            areaResampled (knob.once, 1.5, start, devicePixels), 12);
+        const auto [from2x, from1x] =
+            distancesWhereCandidatesDiffer (shown, areaResampled (knob.twice, 0.75, start, devicePixels),
+                                            areaResampled (knob.once, 1.5, start, devicePixels), 12);
         EXPECT_LT (from2x, 0.85 * from1x) << knob.area.toString() << ": " << from2x << " against " << from1x;
     }
 }

@@ -31,7 +31,8 @@ const juce::Rectangle<int> litButtonArea { 50, 28, 47, 47 };
 // What a readout must look like: the text drawn on the plate, under the knob.
 juce::Image expectedReadout (const juce::String& text, float x, juce::Rectangle<int> knobArea, const juce::Image& knob)
 {
-    auto image = decode (BinaryData::background_png, BinaryData::background_pngSize).convertedToFormat (juce::Image::ARGB);
+    auto image =
+        decode (BinaryData::background_png, BinaryData::background_pngSize).convertedToFormat (juce::Image::ARGB);
     juce::Graphics g (image);
     g.setFont (g.getCurrentFont().withHeight (20.0f));
     g.setColour (juce::Colours::black);
@@ -58,10 +59,11 @@ TEST (EditorWindow, HasTheFixedSizeAndItsControlsInOrder)
     EXPECT_EQ (e.editor->getBounds(), juce::Rectangle<int> (0, 0, 643, 403));
     EXPECT_FALSE (e.editor->isResizable());
 
-    const std::vector<std::pair<juce::String, juce::Rectangle<int>>> children {
-        { "Enable", litButtonArea }, { "Depth", depthKnobArea }, { "Snap", snapKnobArea },
-        { "", { 403, 24, 24, 24 } }, { "logo", { 403, 24, 198, 49 } }
-    };
+    const std::vector<std::pair<juce::String, juce::Rectangle<int>>> children { { "Enable", litButtonArea },
+                                                                                { "Depth", depthKnobArea },
+                                                                                { "Snap", snapKnobArea },
+                                                                                { "", { 403, 24, 24, 24 } },
+                                                                                { "logo", { 403, 24, 198, 49 } } };
     ASSERT_EQ (e.editor->getNumChildComponents(), static_cast<int> (children.size()));
     for (size_t i = 0; i < children.size(); ++i)
     {
@@ -82,15 +84,18 @@ TEST (EditorWindow, FirstPollShowsTheDefaultsInPictures)
     const auto snapFrame = stripFrame (BinaryData::snapKnob_png, BinaryData::snapKnob_pngSize, 38);
     EXPECT_EQ (maxDifference (image, depthKnobArea, depthFrame), 0);
     EXPECT_EQ (maxDifference (image, snapKnobArea, snapFrame), 0);
-    EXPECT_EQ (maxDifference (image, litButtonArea, decode (BinaryData::bypassBtnOn_png, BinaryData::bypassBtnOn_pngSize)),
+    EXPECT_EQ (
+        maxDifference (image, litButtonArea, decode (BinaryData::bypassBtnOn_png, BinaryData::bypassBtnOn_pngSize)), 0);
+    EXPECT_EQ (maxDifference (image, { 120, 296, 82, 36 }, expectedReadout ("30 %", 150.0f, depthKnobArea, depthFrame)),
                0);
-    EXPECT_EQ (maxDifference (image, { 120, 296, 82, 36 }, expectedReadout ("30 %", 150.0f, depthKnobArea, depthFrame)), 0);
-    EXPECT_EQ (maxDifference (image, { 417, 296, 82, 36 }, expectedReadout ("60 %", 447.0f, snapKnobArea, snapFrame)), 0);
+    EXPECT_EQ (maxDifference (image, { 417, 296, 82, 36 }, expectedReadout ("60 %", 447.0f, snapKnobArea, snapFrame)),
+               0);
 
     // Switched off, the button is the background's unlit one.
     *e.processor->enableParam = false;
     e.editor->timerCallback();
-    const auto unlit = decode (BinaryData::background_png, BinaryData::background_pngSize).getClippedImage (litButtonArea);
+    const auto unlit =
+        decode (BinaryData::background_png, BinaryData::background_pngSize).getClippedImage (litButtonArea);
     EXPECT_EQ (maxDifference (snapshot (*e.editor), litButtonArea, unlit), 0);
 }
 
@@ -120,8 +125,10 @@ TEST_P (EditorValues, ReadoutAndKnobFrameFollowTheParameter)
     const auto snapFrame = stripFrame (BinaryData::snapKnob_png, BinaryData::snapKnob_pngSize, c.frame);
     EXPECT_EQ (maxDifference (image, depthKnobArea, depthFrame), 0);
     EXPECT_EQ (maxDifference (image, snapKnobArea, snapFrame), 0);
-    EXPECT_EQ (maxDifference (image, { 120, 296, 82, 36 }, expectedReadout (c.text, 150.0f, depthKnobArea, depthFrame)), 0);
-    EXPECT_EQ (maxDifference (image, { 417, 296, 82, 36 }, expectedReadout (c.text, 447.0f, snapKnobArea, snapFrame)), 0);
+    EXPECT_EQ (maxDifference (image, { 120, 296, 82, 36 }, expectedReadout (c.text, 150.0f, depthKnobArea, depthFrame)),
+               0);
+    EXPECT_EQ (maxDifference (image, { 417, 296, 82, 36 }, expectedReadout (c.text, 447.0f, snapKnobArea, snapFrame)),
+               0);
 }
 
 INSTANTIATE_TEST_SUITE_P (Truncation, EditorValues,
@@ -129,8 +136,10 @@ INSTANTIATE_TEST_SUITE_P (Truncation, EditorValues,
                                              ValueCase { 0.58f, "57 %", 37 }, ValueCase { 0.499f, "49 %", 31 },
                                              ValueCase { 0.5f, "50 %", 32 }, ValueCase { 0.999f, "99 %", 63 },
                                              ValueCase { 1.0f, "100 %", 64 }),
-                          [] (const ::testing::TestParamInfo<ValueCase>& caseInfo)
-                          { return "Value" + std::to_string (static_cast<int> (caseInfo.param.value * 1000.0f + 0.5f)); });
+                          [] (const ::testing::TestParamInfo<ValueCase>& caseInfo) {
+                              return "Value"
+                                     + std::to_string (static_cast<int> (caseInfo.param.value * 1000.0f + 0.5f));
+                          });
 
 // A value that is not a number can sit in a knob for one tick (the parameter
 // replaces it at once); the window shows it as 0, like the engine, and draws
@@ -148,8 +157,10 @@ TEST (EditorValues, NotANumberReadsAsZero)
     const auto snapFrame = stripFrame (BinaryData::snapKnob_png, BinaryData::snapKnob_pngSize, 0);
     EXPECT_EQ (maxDifference (image, depthKnobArea, depthFrame), 0);
     EXPECT_EQ (maxDifference (image, snapKnobArea, snapFrame), 0);
-    EXPECT_EQ (maxDifference (image, { 120, 296, 82, 36 }, expectedReadout ("0 %", 150.0f, depthKnobArea, depthFrame)), 0);
-    EXPECT_EQ (maxDifference (image, { 417, 296, 82, 36 }, expectedReadout ("0 %", 447.0f, snapKnobArea, snapFrame)), 0);
+    EXPECT_EQ (maxDifference (image, { 120, 296, 82, 36 }, expectedReadout ("0 %", 150.0f, depthKnobArea, depthFrame)),
+               0);
+    EXPECT_EQ (maxDifference (image, { 417, 296, 82, 36 }, expectedReadout ("0 %", 447.0f, snapKnobArea, snapFrame)),
+               0);
 }
 
 // A knob of another height than the committed strips' frames: the frame
@@ -158,12 +169,17 @@ TEST (KnobStrip, FrameNeverRunsPastTheStripsEnd)
 {
     const auto strip = decode (BinaryData::depthKnob_png, BinaryData::depthKnob_pngSize);
     ASSERT_EQ (strip.getHeight(), 65 * 193);
-    const struct { int height; float position; int offset; } cases[] = {
-        { 193, 1.0f, 64 * 193 },                  // the last frame, exactly at the end
+    const struct
+    {
+        int height;
+        float position;
+        int offset;
+    } cases[] = {
+        { 193, 1.0f, 64 * 193 }, // the last frame, exactly at the end
         { 193, 0.5f, 32 * 193 },
-        { 195, 1.0f, 65 * 193 - 195 },            // 64 x 195 would run 130 rows past the end
-        { 195, 0.99f, 63 * 195 },                 // still inside
-        { 200, 1.0f, 65 * 193 - 200 },            // starts past the end
+        { 195, 1.0f, 65 * 193 - 195 }, // 64 x 195 would run 130 rows past the end
+        { 195, 0.99f, 63 * 195 },      // still inside
+        { 200, 1.0f, 65 * 193 - 200 }, // starts past the end
         { 193, std::numeric_limits<float>::quiet_NaN(), 0 },
     };
 
@@ -212,9 +228,11 @@ TEST (EditorPoll, AutomationShowsWithinOneTickAndIsNeverSentBack)
     e.processor->snapParam->setValueNotifyingHost (0.25f);
     e.processor->enableParam->setValueNotifyingHost (0.0f);
     const auto changesFromAutomation = host.events.size();
-    EXPECT_TRUE (runMessageLoopUntil ([&] {
-        return e.depthKnob().getValue() == 0.8 && e.snapKnob().getValue() == 0.25 && ! e.enableSwitch().getToggleState();
-    }));
+    EXPECT_TRUE (runMessageLoopUntil (
+        [&] {
+            return e.depthKnob().getValue() == 0.8 && e.snapKnob().getValue() == 0.25
+                   && ! e.enableSwitch().getToggleState();
+        }));
     runMessageLoop (60);
 
     EXPECT_EQ (host.events.size(), changesFromAutomation);
@@ -287,7 +305,6 @@ TEST (EditorGestures, ClickingEnableSendsBeginOneChangeEnd)
     EXPECT_EQ (host.events[1].value, 0.0f);
     EXPECT_EQ (host.events[2].kind, HostRecorder::Event::end);
     EXPECT_FALSE (e.processor->enableParam->get());
-
 }
 
 // The click itself asks for the lamp's area to be repainted, and that paint
@@ -307,7 +324,8 @@ TEST (EditorGestures, ClickingEnableRepaintsTheLampWithoutATick)
     ASSERT_FALSE (e.processor->enableParam->get());
 
     EXPECT_TRUE (repaints.invalidated.containsRectangle (litButtonArea));
-    const auto unlit = decode (BinaryData::background_png, BinaryData::background_pngSize).getClippedImage (litButtonArea);
+    const auto unlit =
+        decode (BinaryData::background_png, BinaryData::background_pngSize).getClippedImage (litButtonArea);
     EXPECT_EQ (maxDifference (snapshot (*e.editor), litButtonArea, unlit), 0);
 }
 
@@ -360,26 +378,30 @@ TEST (EditorThreads, PollsAndPaintsWhileAudioRunsAndTheHostAutomates)
     e.editor->setVisible (true);
     std::atomic<bool> stop { false };
 
-    std::thread audio ([&] {
-        juce::AudioBuffer<float> block (2, 256);
-        juce::MidiBuffer midi;
-        while (! stop)
+    std::thread audio (
+        [&]
         {
-            block.clear();
-            block.setSample (0, 0, 0.9f);
-            e.processor->processBlock (block, midi);
-        }
-    });
-    std::thread host ([&] {
-        for (int i = 0; ! stop; ++i)
+            juce::AudioBuffer<float> block (2, 256);
+            juce::MidiBuffer midi;
+            while (! stop)
+            {
+                block.clear();
+                block.setSample (0, 0, 0.9f);
+                e.processor->processBlock (block, midi);
+            }
+        });
+    std::thread host (
+        [&]
         {
-            const auto x = static_cast<float> (i % 1000) / 1000.0f;
-            e.processor->depthParam->setValueNotifyingHost (x);
-            e.processor->snapParam->setValueNotifyingHost (1.0f - x);
-            e.processor->enableParam->setValueNotifyingHost (i % 3 == 0 ? 0.0f : 1.0f);
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        }
-    });
+            for (int i = 0; ! stop; ++i)
+            {
+                const auto x = static_cast<float> (i % 1000) / 1000.0f;
+                e.processor->depthParam->setValueNotifyingHost (x);
+                e.processor->snapParam->setValueNotifyingHost (1.0f - x);
+                e.processor->enableParam->setValueNotifyingHost (i % 3 == 0 ? 0.0f : 1.0f);
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+        });
 
     // A number of ticks and paints rather than a time: under the sanitizer
     // one paint takes far longer.

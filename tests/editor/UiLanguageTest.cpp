@@ -31,7 +31,8 @@ TEST (UiLanguage, TypefaceIsChosenByCaseSensitivePrefixChineseFirst)
     };
     for (const auto& c : cases)
     {
-        EXPECT_EQ (quillfern::typefaceForLanguage (c.tag, quillfern::windowsTypefaces), juce::String (c.windows)) << c.tag;
+        EXPECT_EQ (quillfern::typefaceForLanguage (c.tag, quillfern::windowsTypefaces), juce::String (c.windows))
+            << c.tag;
         EXPECT_EQ (quillfern::typefaceForLanguage (c.tag, quillfern::notoTypefaces), juce::String (c.noto)) << c.tag;
 #if JUCE_WINDOWS
         EXPECT_EQ (quillfern::typefaceForLanguage (c.tag), juce::String (c.windows)) << c.tag;

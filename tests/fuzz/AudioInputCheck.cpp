@@ -32,8 +32,9 @@ std::string checkReadingAudio (QuillfernAudioProcessor& processor, const std::ui
     auto input = render::AudioInput::open (std::make_unique<juce::MemoryInputStream> (data, size, false), error);
 
     if (input == nullptr)
-        return error.isEmpty() || error.containsAnyOf ("\r\n") ? "refused without a one-line reason: " + error.toStdString()
-                                                                : std::string();
+        return error.isEmpty() || error.containsAnyOf ("\r\n")
+                   ? "refused without a one-line reason: " + error.toStdString()
+                   : std::string();
 
     const auto numChannels = input->getNumChannels();
     const auto bytesPerFrame = static_cast<std::uint64_t> (input->getBytesPerFrame());
@@ -65,7 +66,8 @@ std::string checkReadingAudio (QuillfernAudioProcessor& processor, const std::ui
     if (verdict.failed() && verdict.getErrorMessage().containsAnyOf ("\r\n"))
         return "a failure of more than one line: " + verdict.getErrorMessage().toStdString();
 
-    if (verdict.wasOk() && input->getDeclaredFrames().has_value() && input->getFramesRead() < *input->getDeclaredFrames())
+    if (verdict.wasOk() && input->getDeclaredFrames().has_value()
+        && input->getFramesRead() < *input->getDeclaredFrames())
         return "passed with " + std::to_string (input->getFramesRead()) + " of "
                + std::to_string (*input->getDeclaredFrames()) + " promised frames";
 

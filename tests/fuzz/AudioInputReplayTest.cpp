@@ -22,7 +22,8 @@ TEST (AudioInputFuzzInputs, EveryStoredInputKeepsTheInvariants)
         {
             juce::MemoryBlock bytes;
             ASSERT_TRUE (file.loadFileAsData (bytes)) << file.getFullPathName();
-            EXPECT_EQ (quillfern::fuzz::checkReadingAudio (processor, static_cast<const std::uint8_t*> (bytes.getData()), bytes.getSize()),
+            EXPECT_EQ (quillfern::fuzz::checkReadingAudio (
+                           processor, static_cast<const std::uint8_t*> (bytes.getData()), bytes.getSize()),
                        "")
                 << file.getFullPathName();
         }

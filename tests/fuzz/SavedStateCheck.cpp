@@ -24,7 +24,10 @@ namespace
     };
 
     // The host's view: the parameter classes hide these behind the base class.
-    const juce::AudioProcessorParameter& asHostSees (const juce::AudioProcessorParameter& p) { return p; }
+    const juce::AudioProcessorParameter& asHostSees (const juce::AudioProcessorParameter& p)
+    {
+        return p;
+    }
 
     Values valuesOf (const QuillfernAudioProcessor& p)
     {
@@ -108,7 +111,8 @@ namespace
     std::string checkAgainstFrameworkReader (QuillfernAudioProcessor& processor, const Values& start,
                                              const std::uint8_t* data, int size)
     {
-        if (hasInstructionPastTheStart (data, size) || readSavedState (data, size).verdict == StateReading::Verdict::refused)
+        if (hasInstructionPastTheStart (data, size)
+            || readSavedState (data, size).verdict == StateReading::Verdict::refused)
             return {};
         const auto xml = juce::AudioProcessor::getXmlFromBinary (data, size);
         if (xml == nullptr)
@@ -118,9 +122,11 @@ namespace
         if (xml->hasTagName (stateNames::root))
         {
             const auto text = [&] (const char* name) -> std::optional<juce::String> {
-                return xml->hasAttribute (name) ? std::optional<juce::String> (xml->getStringAttribute (name)) : std::nullopt;
+                return xml->hasAttribute (name) ? std::optional<juce::String> (xml->getStringAttribute (name))
+                                                : std::nullopt;
             };
-            applyStateAttributes (processor, { text (stateNames::enable), text (stateNames::depth), text (stateNames::snap) });
+            applyStateAttributes (processor,
+                                  { text (stateNames::enable), text (stateNames::depth), text (stateNames::snap) });
         }
         const auto theirs = valuesOf (processor);
 
@@ -128,7 +134,7 @@ namespace
         processor.setStateInformation (data, size);
         if (const auto ours = valuesOf (processor); ours != theirs)
             return "from " + describe (start) + " the framework's reader gives " + describe (theirs) + ", ours "
-                 + describe (ours);
+                   + describe (ours);
         return {};
     }
 } // namespace
@@ -146,7 +152,8 @@ std::string checkRestoringState (QuillfernAudioProcessor& processor, const std::
     const auto sameLetter = [] (std::uint8_t byte, char letter) { return std::toupper (byte) == letter; };
     const auto namesOurRootTag = std::search (data, end, rootTag.begin(), rootTag.end(), sameLetter) != end;
 
-    const auto defaultOf = [] (const juce::AudioParameterFloat& p) { return p.convertFrom0to1 (asHostSees (p).getDefaultValue()); };
+    const auto defaultOf = [] (const juce::AudioParameterFloat& p)
+    { return p.convertFrom0to1 (asHostSees (p).getDefaultValue()); };
     const Values defaults { asHostSees (*processor.enableParam).getDefaultValue(), defaultOf (*processor.depthParam),
                             defaultOf (*processor.snapParam) };
     const Values other { 0.0f, 0.001f, 1.0f };

@@ -64,10 +64,9 @@ double softKneeCurve (double x, double threshold, double ratio, double kneeHalfW
     return ((1.0 / ratio - 1.0) * intoKnee) * intoKnee / (kneeHalfWidth * 4.0) + x;
 }
 
-void processDynamicsStage (double* state, int k, double a, double b, double* outL, double* outR,
-                           double sampleRate, double attackTimeMs, double releaseTimeMs,
-                           double threshold, double ratio, double kneeHalfWidth,
-                           double link, bool mono) noexcept
+void processDynamicsStage (double* state, int k, double a, double b, double* outL, double* outR, double sampleRate,
+                           double attackTimeMs, double releaseTimeMs, double threshold, double ratio,
+                           double kneeHalfWidth, double link, bool mono) noexcept
 {
     const auto attack = smoothingCoefficient (sampleRate, attackTimeMs);
     const auto release = smoothingCoefficient (sampleRate, releaseTimeMs);
@@ -94,21 +93,20 @@ void processDynamicsStage (double* state, int k, double a, double b, double* out
         *outR = gainFromDb (envelopeR) * b;
 }
 
-void processTransientSample (double* state, double inL, double inR, double* outL, double* outR,
-                             double sampleRate, double depth, double snap, bool mono) noexcept
+void processTransientSample (double* state, double inL, double inR, double* outL, double* outR, double sampleRate,
+                             double depth, double snap, bool mono) noexcept
 {
     const auto boostThreshold = depth * -36.0;
     const auto boostRatio = (snap * 5.0) * snap + 1.0;
 
     double y1L = 0.0, y1R = 0.0;
-    processDynamicsStage (state, 0, inL, inR, &y1L, &y1R, sampleRate, boostAttackMs, releaseMs,
-                          boostThreshold, boostRatio, kneeHalfWidthDb, boostLink, mono);
+    processDynamicsStage (state, 0, inL, inR, &y1L, &y1R, sampleRate, boostAttackMs, releaseMs, boostThreshold,
+                          boostRatio, kneeHalfWidthDb, boostLink, mono);
 
     // Where the compressor would turn a moment down by g, turn it up by 2 - g.
     double y2L = 0.0, y2R = 0.0;
-    processDynamicsStage (state, 1, (inL + inL) - y1L, (inR + inR) - y1R, &y2L, &y2R, sampleRate,
-                          limiterAttackMs, releaseMs, limiterThresholdDb, limiterRatio,
-                          kneeHalfWidthDb, limiterLink, mono);
+    processDynamicsStage (state, 1, (inL + inL) - y1L, (inR + inR) - y1R, &y2L, &y2R, sampleRate, limiterAttackMs,
+                          releaseMs, limiterThresholdDb, limiterRatio, kneeHalfWidthDb, limiterLink, mono);
 
     *outL = y2L;
     if (! mono)

@@ -8,13 +8,12 @@ namespace quillfern::reference
 
 constexpr int engineStateSize = 16;
 
-void processTransientSample (double* state, double inL, double inR, double* outL, double* outR,
-                             double sampleRate, double depth, double snap, bool mono) noexcept;
+void processTransientSample (double* state, double inL, double inR, double* outL, double* outR, double sampleRate,
+                             double depth, double snap, bool mono) noexcept;
 
-void processDynamicsStage (double* state, int k, double a, double b, double* outL, double* outR,
-                           double sampleRate, double attackTimeMs, double releaseTimeMs,
-                           double threshold, double ratio, double kneeHalfWidth,
-                           double link, bool mono) noexcept;
+void processDynamicsStage (double* state, int k, double a, double b, double* outL, double* outR, double sampleRate,
+                           double attackTimeMs, double releaseTimeMs, double threshold, double ratio,
+                           double kneeHalfWidth, double link, bool mono) noexcept;
 
 double smoothingCoefficient (double sampleRate, double timeMs) noexcept;
 

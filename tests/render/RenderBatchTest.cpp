@@ -61,8 +61,8 @@ TEST_F (RenderCommandLine, BatchRendersEachFileAndReportsTheBadOnes)
     ASSERT_TRUE (in.getChildFile ("broken.wav").replaceWithText ("not audio either"));
     ASSERT_TRUE (folder.getChildFile ("empty").createDirectory());
 
-    const juce::StringArray arguments { "--output-dir", path ("out"), path ("in"), path ("in/sub/a.wav"), path ("empty"),
-                                        path ("missing.wav") };
+    const juce::StringArray arguments { "--output-dir",        path ("out"),   path ("in"),
+                                        path ("in/sub/a.wav"), path ("empty"), path ("missing.wav") };
     const auto first = runRenderer (arguments);
 
     EXPECT_EQ (first.exitCode, 1) << first.output;
@@ -87,7 +87,8 @@ TEST_F (RenderCommandLine, BatchRendersEachFileAndReportsTheBadOnes)
     EXPECT_EQ (folder.getChildFile ("out/a.wav").loadFileAsString(), "keep me");
 
     // With --force they are replaced, and JSON lists both renders.
-    const auto third = runRenderer ({ "--force", "--json", "--output-dir", path ("out"), path ("in/a.wav"), path ("in/B.WAV") });
+    const auto third =
+        runRenderer ({ "--force", "--json", "--output-dir", path ("out"), path ("in/a.wav"), path ("in/B.WAV") });
     EXPECT_EQ (third.exitCode, 0) << third.output;
     const auto json = juce::JSON::parse (third.output);
     ASSERT_TRUE (json.isArray()) << third.output;
@@ -132,7 +133,9 @@ TEST_F (RenderCommandLine, BadInputGivesOneLineNamingTheFile)
         { { "--state", path ("not-a-state.bin"), path ("stereo.wav"), path ("out.wav") }, 1, "not-a-state.bin" },
         { { "--state", path ("empty.bin"), path ("stereo.wav"), path ("out.wav") }, 1, "empty.bin" },
         { { "--state", path ("stereo.wav"), path ("stereo.wav"), path ("out.wav") }, 1, "stereo.wav" },
-        { { "--plot", path ("p.png"), "--output-dir", path ("o"), path ("stereo.wav"), path ("three.wav") }, 1, "--plot" },
+        { { "--plot", path ("p.png"), "--output-dir", path ("o"), path ("stereo.wav"), path ("three.wav") },
+          1,
+          "--plot" },
     };
 
     const auto before = filesUnder (folder);
@@ -158,7 +161,8 @@ TEST_F (RenderCommandLine, StateRoundTripsThroughTheProductsOwnPath)
     writeBursts ("in.wav");
 
     // Saved from the command line, the block is the processor's own.
-    const auto saved = runRenderer ({ "--depth", "0.25", "--snap", "0.75", "--bypass", "--save-state", path ("s.bin") });
+    const auto saved =
+        runRenderer ({ "--depth", "0.25", "--snap", "0.75", "--bypass", "--save-state", path ("s.bin") });
     ASSERT_EQ (saved.exitCode, 0) << saved.output;
 
     QuillfernAudioProcessor processor;
@@ -210,8 +214,8 @@ TEST_F (RenderCommandLine, StateRoundTripsThroughTheProductsOwnPath)
     }
 
     // A stored project's block: the settings the plug-in itself restores.
-    const auto run = runRenderer ({ "--json", "--state", QUILLFERN_FIXTURES_DIR "/state-custom-1.0.1.bin", path ("in.wav"),
-                                    path ("custom.wav") });
+    const auto run = runRenderer ({ "--json", "--state", QUILLFERN_FIXTURES_DIR "/state-custom-1.0.1.bin",
+                                    path ("in.wav"), path ("custom.wav") });
     ASSERT_EQ (run.exitCode, 0) << run.output;
     juce::MemoryBlock custom;
     ASSERT_TRUE (juce::File (QUILLFERN_FIXTURES_DIR "/state-custom-1.0.1.bin").loadFileAsData (custom));
@@ -232,8 +236,8 @@ TEST_F (RenderCommandLine, AKilledRenderLeavesNothingBehind)
     const auto before = filesUnder (folder);
 
     juce::ChildProcess process;
-    ASSERT_TRUE (process.start (juce::StringArray { QUILLFERN_RENDER_BINARY, "--force", path ("long.wav"), path ("out.wav") },
-                                0));
+    ASSERT_TRUE (process.start (
+        juce::StringArray { QUILLFERN_RENDER_BINARY, "--force", path ("long.wav"), path ("out.wav") }, 0));
     juce::Thread::sleep (400);
     ASSERT_TRUE (process.isRunning()) << "finished too soon to be killed; make the input longer";
     ASSERT_TRUE (process.kill()); // SIGKILL: no handler runs
@@ -252,8 +256,13 @@ TEST_F (RenderFolder, AnInterruptedRenderLeavesNothingBehind)
     {
         SCOPED_TRACE ("stopped after " + juce::String (stopAfter) + " blocks");
         auto calls = 0;
-        RenderJob job { folder.getChildFile ("in.wav"), folder.getChildFile ("out.wav"), folder.getChildFile ("p.png"),
-                        true, {}, nullptr, {} };
+        RenderJob job { folder.getChildFile ("in.wav"),
+                        folder.getChildFile ("out.wav"),
+                        folder.getChildFile ("p.png"),
+                        true,
+                        {},
+                        nullptr,
+                        {} };
         RenderReport report;
         const auto result = renderFile (job, report, [&] (double) { return ++calls < stopAfter; });
 
@@ -276,7 +285,7 @@ TEST_F (RenderCommandLine, ParallelBatchReportsAsTheSerialOneDoes)
     ASSERT_TRUE (folder.getChildFile ("3-broken.wav").replaceWithText ("not audio"));
     writeBursts ("4-short.wav", 2, 4800);
     writeBursts ("5-short.wav", 1, 4800);
-    const juce::StringArray inputs { path ("1-long.wav"), path ("2-mono.wav"), path ("3-broken.wav"),
+    const juce::StringArray inputs { path ("1-long.wav"),  path ("2-mono.wav"),  path ("3-broken.wav"),
                                      path ("missing.wav"), path ("4-short.wav"), path ("5-short.wav") };
 
     // What a run printed, without the timings and with its own folder's name

@@ -142,9 +142,9 @@ TEST_F (RenderFolder, ReadsTheSameSamplesAsTheFrameworkDid)
     };
 
     const Case cases[] = {
-        { wav, "8.wav", 8, 2 },   { wav, "16.wav", 16, 1 },   { wav, "24.wav", 24, 2 },     { wav, "32.wav", 32, 2 },
-        { aiff, "8.aiff", 8, 1 }, { aiff, "16.aiff", 16, 2 }, { aiff, "24.aiff", 24, 2 },   { flac, "16.flac", 16, 2 },
-        { flac, "24.flac", 24, 1 },
+        { wav, "8.wav", 8, 2 },     { wav, "16.wav", 16, 1 },   { wav, "24.wav", 24, 2 },
+        { wav, "32.wav", 32, 2 },   { aiff, "8.aiff", 8, 1 },   { aiff, "16.aiff", 16, 2 },
+        { aiff, "24.aiff", 24, 2 }, { flac, "16.flac", 16, 2 }, { flac, "24.flac", 24, 1 },
     };
 
     for (const auto& c : cases)
@@ -208,12 +208,9 @@ TEST_F (RenderFolder, AFileCutShortFailsWithBothLengths)
     };
 
     const Case cases[] = {
-        { "cut.wav", false, framesWritten / 2 - 100 },
-        { "cut.aiff", false, framesWritten / 2 - 100 },
-        { "cut.rf64", false, framesWritten / 2 - 100 },
-        { "cut.flac", false, 0 },
-        { "open-ended.wav", true, framesWritten },
-        { "open-ended.flac", true, framesWritten },
+        { "cut.wav", false, framesWritten / 2 - 100 },  { "cut.aiff", false, framesWritten / 2 - 100 },
+        { "cut.rf64", false, framesWritten / 2 - 100 }, { "cut.flac", false, 0 },
+        { "open-ended.wav", true, framesWritten },      { "open-ended.flac", true, framesWritten },
     };
 
     for (const auto& c : cases)

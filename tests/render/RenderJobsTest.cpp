@@ -20,8 +20,8 @@ bool sameFigures (const SignalFigures& a, const SignalFigures& b)
 {
     const auto same = [] (double x, double y) { return x == y || (std::isnan (x) && std::isnan (y)); };
     return same (a.samplePeakDbfs, b.samplePeakDbfs) && same (a.truePeakDbtp, b.truePeakDbtp)
-        && same (a.integratedLufs, b.integratedLufs) && same (a.rmsDbfs, b.rmsDbfs)
-        && same (a.crestFactorDb, b.crestFactorDb);
+           && same (a.integratedLufs, b.integratedLufs) && same (a.rmsDbfs, b.rmsDbfs)
+           && same (a.crestFactorDb, b.crestFactorDb);
 }
 
 } // namespace

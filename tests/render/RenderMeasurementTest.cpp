@@ -28,7 +28,8 @@ juce::AudioBuffer<float> sine (int numChannels, double seconds, double sampleRat
 
     for (int channel = 0; channel < numChannels; ++channel)
         for (int i = 0; i < audio.getNumSamples(); ++i)
-            audio.setSample (channel, i, static_cast<float> (amplitude * std::sin (twoPi * frequency * i / sampleRate + phase)));
+            audio.setSample (channel, i,
+                             static_cast<float> (amplitude * std::sin (twoPi * frequency * i / sampleRate + phase)));
 
     return audio;
 }
@@ -152,7 +153,9 @@ TEST_F (RenderFolder, SummaryAgreesWithIndependentFiguresAndThePlotIsDrawn)
     const auto input = folder.getChildFile ("in.wav");
     writeWav (input, audio, 48000.0, 32);
 
-    RenderJob job { input, folder.getChildFile ("out.wav"), folder.getChildFile ("plot.png"), false, { 0.7f, 0.8f, false }, nullptr, {} };
+    RenderJob job { input, folder.getChildFile ("out.wav"), folder.getChildFile ("plot.png"),
+                    false, { 0.7f, 0.8f, false },           nullptr,
+                    {} };
     RenderReport report;
     const auto result = renderFile (job, report);
     ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
@@ -337,7 +340,8 @@ TEST (PlotRecorder, FindsTheStrongestAttackWhereverItFalls)
 
         // The stretch holds the file's own samples.
         for (size_t i = 0; i < attack.input[0].size(); i += 97)
-            EXPECT_EQ (attack.input[0][i], input.getSample (0, static_cast<int> (attack.startFrame + static_cast<juce::int64> (i))));
+            EXPECT_EQ (attack.input[0][i],
+                       input.getSample (0, static_cast<int> (attack.startFrame + static_cast<juce::int64> (i))));
 
         ASSERT_EQ (data.input[0].size(), 500u);
         // The hard hit's column: 96 frames from 26400.

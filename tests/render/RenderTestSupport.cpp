@@ -16,7 +16,8 @@ juce::AudioBuffer<float> makeBursts (int numChannels, int numSamples, double sam
         {
             const auto t = std::fmod (i / sampleRate, 0.1);
             const auto frequency = 220.0 + 110.0 * channel;
-            const auto value = 0.4 * std::sin (juce::MathConstants<double>::twoPi * frequency * t) * std::exp (-t / 0.02);
+            const auto value =
+                0.4 * std::sin (juce::MathConstants<double>::twoPi * frequency * t) * std::exp (-t / 0.02);
             audio.setSample (channel, i, static_cast<float> (value));
         }
     }
@@ -29,9 +30,8 @@ void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, do
     juce::WavAudioFormat wav;
     auto stream = file.createOutputStream();
     ASSERT_NE (stream, nullptr) << file.getFullPathName();
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (audio.getNumChannels()),
-                             bitsPerSample, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
+        stream.get(), sampleRate, static_cast<unsigned int> (audio.getNumChannels()), bitsPerSample, {}, 0));
     ASSERT_NE (writer, nullptr);
     stream.release();
     ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
@@ -86,7 +86,8 @@ juce::String filesUnder (const juce::File& folder)
 
 void RenderFolder::SetUp()
 {
-    folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quillfern-render-test", "");
+    folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                 .getNonexistentChildFile ("quillfern-render-test", "");
     ASSERT_TRUE (folder.createDirectory());
 }
 

@@ -66,16 +66,42 @@ TEST (RenderOptions, AcceptsWellFormedArguments)
         { { "--depth", "0.7" }, RenderCommand::renderDemo, 0.7f, unset, false, "", "" },
         { { "--save-state", "s.bin", "--snap", "0.2" }, RenderCommand::saveState, unset, 0.2f, false, "", "" },
         { { "--output-dir", "out", "a.wav" }, RenderCommand::renderBatch, unset, unset, false, "a.wav", "" },
-        { { "a.wav", "b.wav", "--output-dir=out", "--bypass" }, RenderCommand::renderBatch, unset, unset, true, "a.wav", "" },
+        { { "a.wav", "b.wav", "--output-dir=out", "--bypass" },
+          RenderCommand::renderBatch,
+          unset,
+          unset,
+          true,
+          "a.wav",
+          "" },
         { { "in.wav", "out.wav" }, RenderCommand::renderFile, unset, unset, false, "in.wav", "out.wav" },
         { { "--depth", "0.5", "--snap", "1", "--bypass", "in.wav", "out.wav" },
-          RenderCommand::renderFile, 0.5f, 1.0f, true, "in.wav", "out.wav" },
+          RenderCommand::renderFile,
+          0.5f,
+          1.0f,
+          true,
+          "in.wav",
+          "out.wav" },
         { { "in.wav", "--depth=0", "out.wav", "--snap=.25" },
-          RenderCommand::renderFile, 0.0f, 0.25f, false, "in.wav", "out.wav" },
+          RenderCommand::renderFile,
+          0.0f,
+          0.25f,
+          false,
+          "in.wav",
+          "out.wav" },
         { { "--depth", "0.2", "--depth", "1e-1", "a b.wav", "/tmp/c.wav" },
-          RenderCommand::renderFile, 0.1f, unset, false, "a b.wav", "/tmp/c.wav" },
+          RenderCommand::renderFile,
+          0.1f,
+          unset,
+          false,
+          "a b.wav",
+          "/tmp/c.wav" },
         { { "--snap", "0", "--", "-in.wav", "--bypass" },
-          RenderCommand::renderFile, unset, 0.0f, false, "-in.wav", "--bypass" },
+          RenderCommand::renderFile,
+          unset,
+          0.0f,
+          false,
+          "-in.wav",
+          "--bypass" },
         { { "--help" }, RenderCommand::showHelp, unset, unset, false, "", "" },
         { { "in.wav", "-h", "--no-such-option" }, RenderCommand::showHelp, unset, unset, false, "", "" },
     };
@@ -342,7 +368,9 @@ TEST_F (RenderFolder, FailsWithoutTouchingTheOutput)
     {
         SCOPED_TRACE (juce::String (c.input) + " -> " + c.output);
 
-        RenderJob job { folder.getChildFile (c.input), folder.getChildFile (c.output), {}, c.replaceExisting, {}, nullptr, {} };
+        RenderJob job {
+            folder.getChildFile (c.input), folder.getChildFile (c.output), {}, c.replaceExisting, {}, nullptr, {}
+        };
 
         if (c.plot != nullptr)
             job.plot = folder.getChildFile (c.plot);

@@ -35,7 +35,8 @@ double skippingPeak (const std::vector<float>& audio, unsigned long rate, int bl
     TruePeakMeter meter (rate);
 
     for (size_t start = 0; start < audio.size(); start += static_cast<size_t> (blockSize))
-        meter.add (audio.data() + start, static_cast<int> (std::min (audio.size() - start, static_cast<size_t> (blockSize))));
+        meter.add (audio.data() + start,
+                   static_cast<int> (std::min (audio.size() - start, static_cast<size_t> (blockSize))));
 
     return meter.truePeak();
 }
@@ -77,7 +78,8 @@ std::vector<Case> signals()
                        {
                            std::vector<float> audio (48000);
                            for (size_t i = 0; i < audio.size(); ++i)
-                               audio[i] = 0.7f * static_cast<float> (std::sin (pi * 0.5 * static_cast<double> (i) + pi / 4.0));
+                               audio[i] =
+                                   0.7f * static_cast<float> (std::sin (pi * 0.5 * static_cast<double> (i) + pi / 4.0));
                            return audio;
                        } });
 
@@ -89,7 +91,8 @@ std::vector<Case> signals()
                            std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
                            std::vector<float> audio (48000);
                            for (size_t i = 0; i < audio.size(); ++i)
-                               audio[i] = noise (random) * static_cast<float> (std::sin (pi * static_cast<double> (i) / 48000.0));
+                               audio[i] = noise (random)
+                                          * static_cast<float> (std::sin (pi * static_cast<double> (i) / 48000.0));
                            return audio;
                        } });
 
@@ -104,21 +107,23 @@ std::vector<Case> signals()
                                const auto start = static_cast<size_t> (random() % 95000);
                                const auto level = 0.1f + 0.9f * (noise (random) + 1.0f) / 2.0f;
                                for (size_t i = start; i < start + 700 && i < audio.size(); ++i)
-                                   audio[i] = level * noise (random) * std::exp (-static_cast<float> (i - start) / 150.0f);
+                                   audio[i] =
+                                       level * noise (random) * std::exp (-static_cast<float> (i - start) / 150.0f);
                            }
                            return audio;
                        } });
 
     // Samples below an earlier peak whose oversampled values rise above it:
     // passed over only if the filter's gain were taken too low.
-    cases.push_back ({ "sine peaking between samples above an earlier click", []
-                       {
-                           std::vector<float> audio (9600, 0.0f);
-                           audio[100] = 1.0f;
-                           for (size_t i = 4800; i < audio.size(); ++i)
-                               audio[i] = 0.72f * static_cast<float> (std::sin (pi * 0.5 * static_cast<double> (i) + pi / 4.0));
-                           return audio;
-                       } });
+    cases.push_back (
+        { "sine peaking between samples above an earlier click", []
+          {
+              std::vector<float> audio (9600, 0.0f);
+              audio[100] = 1.0f;
+              for (size_t i = 4800; i < audio.size(); ++i)
+                  audio[i] = 0.72f * static_cast<float> (std::sin (pi * 0.5 * static_cast<double> (i) + pi / 4.0));
+              return audio;
+          } });
 
     // Alternating signs with one repeat: between the two equal samples the
     // oversampled value is as large as the filter can make it, here above an

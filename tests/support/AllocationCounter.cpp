@@ -5,39 +5,42 @@
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define QUILLFERN_COUNT_ALLOCATIONS 0
+#define QUILLFERN_COUNT_ALLOCATIONS 0
 #elif defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-  #define QUILLFERN_COUNT_ALLOCATIONS 0
- #endif
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define QUILLFERN_COUNT_ALLOCATIONS 0
+#endif
 #endif
 #ifndef QUILLFERN_COUNT_ALLOCATIONS
- #define QUILLFERN_COUNT_ALLOCATIONS 1
+#define QUILLFERN_COUNT_ALLOCATIONS 1
 #endif
 
 namespace
 {
-    thread_local bool counting = false;
-    thread_local long allocations = 0;
-    thread_local long frees = 0;
+thread_local bool counting = false;
+thread_local long allocations = 0;
+thread_local long frees = 0;
 
-    void noteAllocation() noexcept
-    {
-        if (counting)
-            ++allocations;
-    }
+void noteAllocation() noexcept
+{
+    if (counting)
+        ++allocations;
+}
 
-    void noteFree (void* p) noexcept
-    {
-        if (counting && p != nullptr)
-            ++frees;
-    }
+void noteFree (void* p) noexcept
+{
+    if (counting && p != nullptr)
+        ++frees;
+}
 } // namespace
 
 namespace quillfern::test
 {
 
-bool allocationCountingAvailable() noexcept { return QUILLFERN_COUNT_ALLOCATIONS != 0; }
+bool allocationCountingAvailable() noexcept
+{
+    return QUILLFERN_COUNT_ALLOCATIONS != 0;
+}
 
 ScopedAllocationCounter::ScopedAllocationCounter() noexcept
 {
@@ -46,9 +49,15 @@ ScopedAllocationCounter::ScopedAllocationCounter() noexcept
     counting = true;
 }
 
-ScopedAllocationCounter::~ScopedAllocationCounter() noexcept { counting = false; }
+ScopedAllocationCounter::~ScopedAllocationCounter() noexcept
+{
+    counting = false;
+}
 
-AllocationCount ScopedAllocationCounter::count() const noexcept { return { allocations, frees }; }
+AllocationCount ScopedAllocationCounter::count() const noexcept
+{
+    return { allocations, frees };
+}
 
 } // namespace quillfern::test
 
@@ -106,12 +115,33 @@ void* operator new (std::size_t size)
     throw std::bad_alloc();
 }
 
-void* operator new[] (std::size_t size) { return operator new (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return malloc (size == 0 ? 1 : size); }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return malloc (size == 0 ? 1 : size); }
-void operator delete (void* p) noexcept { free (p); }
-void operator delete[] (void* p) noexcept { free (p); }
-void operator delete (void* p, std::size_t) noexcept { free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { free (p); }
+void* operator new[] (std::size_t size)
+{
+    return operator new (size);
+}
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    return malloc (size == 0 ? 1 : size);
+}
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
+{
+    return malloc (size == 0 ? 1 : size);
+}
+void operator delete (void* p) noexcept
+{
+    free (p);
+}
+void operator delete[] (void* p) noexcept
+{
+    free (p);
+}
+void operator delete (void* p, std::size_t) noexcept
+{
+    free (p);
+}
+void operator delete[] (void* p, std::size_t) noexcept
+{
+    free (p);
+}
 
 #endif

@@ -11,7 +11,16 @@ juce::StringArray& pages()
 }
 } // namespace
 
-juce::StringArray quillfern::test::openedPages() { return pages(); }
-void quillfern::test::forgetOpenedPages() { pages().clear(); }
+juce::StringArray quillfern::test::openedPages()
+{
+    return pages();
+}
+void quillfern::test::forgetOpenedPages()
+{
+    pages().clear();
+}
 
-void quillfern::openInDefaultBrowser (const juce::URL& page) { pages().add (page.toString (true)); }
+void quillfern::openInDefaultBrowser (const juce::URL& page)
+{
+    pages().add (page.toString (true));
+}

@@ -19,14 +19,22 @@ namespace
     {
         switch (status)
         {
-            case 200: return "OK";
-            case 202: return "Accepted";
-            case 204: return "No Content";
-            case 301: return "Moved Permanently";
-            case 302: return "Found";
-            case 404: return "Not Found";
-            case 500: return "Internal Server Error";
-            default: return "Status";
+        case 200:
+            return "OK";
+        case 202:
+            return "Accepted";
+        case 204:
+            return "No Content";
+        case 301:
+            return "Moved Permanently";
+        case 302:
+            return "Found";
+        case 404:
+            return "Not Found";
+        case 500:
+            return "Internal Server Error";
+        default:
+            return "Status";
         }
     }
 
@@ -108,8 +116,8 @@ void LoopbackHttpServer::serve (int connection)
 
     const auto firstSpace = head.find (' ');
     const auto secondSpace = head.find (' ', firstSpace + 1);
-    const auto target = firstSpace == std::string::npos ? std::string()
-                                                        : head.substr (firstSpace + 1, secondSpace - firstSpace - 1);
+    const auto target =
+        firstSpace == std::string::npos ? std::string() : head.substr (firstSpace + 1, secondSpace - firstSpace - 1);
     {
         const std::lock_guard<std::mutex> guard (lock);
         received.push_back (head.substr (0, head.find ("\r\n\r\n")));
@@ -122,17 +130,20 @@ void LoopbackHttpServer::serve (int connection)
 
     if (! response.silent && ! stopping)
     {
-        std::string reply = "HTTP/1.1 " + std::to_string (response.status) + " " + reasonPhrase (response.status) + "\r\n";
+        std::string reply =
+            "HTTP/1.1 " + std::to_string (response.status) + " " + reasonPhrase (response.status) + "\r\n";
         if (! response.location.empty())
             reply += "Location: " + response.location + "\r\n";
-        reply += "Content-Length: " + std::to_string (response.body.size()) + "\r\nConnection: close\r\n\r\n" + response.body;
+        reply += "Content-Length: " + std::to_string (response.body.size()) + "\r\nConnection: close\r\n\r\n"
+                 + response.body;
         [[maybe_unused]] const auto written = write (connection, reply.data(), reply.size());
     }
 
     const std::lock_guard<std::mutex> guard (lock);
     shutdown (connection, SHUT_RDWR);
     close (connection);
-    openConnections.erase (std::remove (openConnections.begin(), openConnections.end(), connection), openConnections.end());
+    openConnections.erase (std::remove (openConnections.begin(), openConnections.end(), connection),
+                           openConnections.end());
 }
 
 } // namespace quillfern::test

@@ -6,10 +6,13 @@
 
 namespace
 {
-    std::atomic<int> loopbackPort { 1 };
+std::atomic<int> loopbackPort { 1 };
 }
 
-void quillfern::test::pointUpdateChecksAt (int port) { loopbackPort = port; }
+void quillfern::test::pointUpdateChecksAt (int port)
+{
+    loopbackPort = port;
+}
 
 juce::String quillfern::update::serverBaseAddress()
 {

@@ -5,7 +5,10 @@
 
 namespace
 {
-int ignoreXError (Display*, XErrorEvent*) { return 0; }
+int ignoreXError (Display*, XErrorEvent*)
+{
+    return 0;
+}
 
 const auto installed = XSetErrorHandler (ignoreXError);
 } // namespace

@@ -14,8 +14,8 @@ namespace
     constexpr char magic[8] = { 'Q', 'F', 'R', 'E', 'F', 'v', '1', '\0' };
 
     template <typename Sample>
-    std::vector<std::vector<Sample>> renderOnce (const std::string& modulePath, const std::vector<std::vector<float>>& input,
-                                                 int precision)
+    std::vector<std::vector<Sample>> renderOnce (const std::string& modulePath,
+                                                 const std::vector<std::vector<float>>& input, int precision)
     {
         std::vector<std::vector<Sample>> channels;
         for (const auto& c : input)
@@ -36,11 +36,13 @@ namespace
     void put (std::ofstream& out, const std::vector<std::vector<Sample>>& channels)
     {
         for (const auto& c : channels)
-            out.write (reinterpret_cast<const char*> (c.data()), static_cast<std::streamsize> (c.size() * sizeof (Sample)));
+            out.write (reinterpret_cast<const char*> (c.data()),
+                       static_cast<std::streamsize> (c.size() * sizeof (Sample)));
     }
 
     template <typename Sample>
-    bool get (std::ifstream& in, std::vector<std::vector<Sample>>& channels, std::uint32_t numChannels, std::uint32_t numFrames)
+    bool get (std::ifstream& in, std::vector<std::vector<Sample>>& channels, std::uint32_t numChannels,
+              std::uint32_t numFrames)
     {
         channels.assign (numChannels, std::vector<Sample> (numFrames));
         for (auto& c : channels)

@@ -1,9 +1,9 @@
 #include "vst2/Vst2Module.h"
 
 #ifdef _WIN32
- #include <windows.h>
+#include <windows.h>
 #else
- #include <dlfcn.h>
+#include <dlfcn.h>
 #endif
 
 #include <algorithm>
@@ -17,8 +17,10 @@ namespace
     {
         switch (opcode)
         {
-            case audioMasterVersion: return 2400;
-            default: return 0;
+        case audioMasterVersion:
+            return 2400;
+        default:
+            return 0;
         }
     }
 

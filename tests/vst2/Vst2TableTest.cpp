@@ -49,9 +49,12 @@ TEST_F (Vst2Table, AnswersTheHostsQueries)
 
 TEST_F (Vst2Table, ExposesTheThreeParametersByIndex)
 {
-    const struct { const char* name; float defaultValue; const char* display; } expected[] = {
-        { "Enable", 1.0f, "On" }, { "Depth", 0.3f, "0.30" }, { "Snap", 0.6f, "0.60" }
-    };
+    const struct
+    {
+        const char* name;
+        float defaultValue;
+        const char* display;
+    } expected[] = { { "Enable", 1.0f, "On" }, { "Depth", 0.3f, "0.30" }, { "Snap", 0.6f, "0.60" } };
     for (int i = 0; i < 3; ++i)
     {
         EXPECT_EQ (module.stringQuery (effGetParamName, i), expected[i].name);
@@ -71,12 +74,16 @@ TEST_F (Vst2Table, AcceptsMatchingMonoOrStereoArrangementsOnly)
         int type, numChannels;
         t_fstSpeakerProperties speakers[8];
     };
-    const struct { int inType, inChannels, outType, outChannels; t_fstPtrInt accepted; } cases[] = {
+    const struct
+    {
+        int inType, inChannels, outType, outChannels;
+        t_fstPtrInt accepted;
+    } cases[] = {
         { kSpeakerArrMono, 1, kSpeakerArrMono, 1, 1 },
         { kSpeakerArrStereo, 2, kSpeakerArrStereo, 2, 1 },
         { kSpeakerArrMono, 1, kSpeakerArrStereo, 2, 0 },
         { kSpeakerArrStereo, 2, kSpeakerArrMono, 1, 0 },
-        { 19, 6, 19, 6, 0 },                                   // 5.1 as hosts number it
+        { 19, 6, 19, 6, 0 }, // 5.1 as hosts number it
         { kSpeakerArrUserDefined, 4, kSpeakerArrUserDefined, 4, 0 },
     };
 

@@ -65,9 +65,16 @@ TEST (Vst3Module, ExposesTheThreeParameters)
     const auto& parameters = plugin->getParameters();
     ASSERT_GE (parameters.size(), 3);
 
-    const struct { const char* name; float defaultValue; const char* text; const char* otherText; float other; } expected[] = {
-        { "Enable", 1.0f, "On", "Off", 0.0f }, { "Depth", 0.3f, "0.30", "0.12", 0.123f }, { "Snap", 0.6f, "0.60", "1.00", 1.0f }
-    };
+    const struct
+    {
+        const char* name;
+        float defaultValue;
+        const char* text;
+        const char* otherText;
+        float other;
+    } expected[] = { { "Enable", 1.0f, "On", "Off", 0.0f },
+                     { "Depth", 0.3f, "0.30", "0.12", 0.123f },
+                     { "Snap", 0.6f, "0.60", "1.00", 1.0f } };
     for (int i = 0; i < 3; ++i)
     {
         const auto& e = expected[i];
@@ -100,9 +107,11 @@ TEST (Vst3Module, SoundsLikeTheLinuxModuleInBothPrecisions)
         plugin->getParameters()[1]->setValue (ReferenceRender::depth);
         plugin->getParameters()[2]->setValue (ReferenceRender::snap);
         if (doublePrecision)
-            viaDouble = renderThroughVst3<double> (*plugin, reference->input, ReferenceRender::sampleRate, ReferenceRender::blockSize);
+            viaDouble = renderThroughVst3<double> (*plugin, reference->input, ReferenceRender::sampleRate,
+                                                   ReferenceRender::blockSize);
         else
-            viaFloat = renderThroughVst3<float> (*plugin, reference->input, ReferenceRender::sampleRate, ReferenceRender::blockSize);
+            viaFloat = renderThroughVst3<float> (*plugin, reference->input, ReferenceRender::sampleRate,
+                                                 ReferenceRender::blockSize);
     }
     ASSERT_EQ (viaFloat.size(), reference->viaFloat.size());
     ASSERT_EQ (viaDouble.size(), reference->viaDouble.size());

@@ -14,22 +14,22 @@ namespace
     // The module's binary inside the bundle.
     juce::File binaryInBundle (const juce::String& bundlePath)
     {
-    #if JUCE_WINDOWS
+#if JUCE_WINDOWS
         return juce::File (bundlePath).getChildFile ("Contents/x86_64-win/Quillfern.vst3");
-    #else
+#else
         return juce::File (bundlePath).getChildFile ("Contents/x86_64-linux/Quillfern.so");
-    #endif
+#endif
     }
 
     // What the framework's hosting takes: on Windows the binary itself (as
     // hosts find it when they search their folders), elsewhere the bundle.
     juce::String hostingPath (const juce::String& bundlePath)
     {
-    #if JUCE_WINDOWS
+#if JUCE_WINDOWS
         return binaryInBundle (bundlePath).getFullPathName();
-    #else
+#else
         return bundlePath;
-    #endif
+#endif
     }
 } // namespace
 
@@ -58,14 +58,14 @@ std::string vst3ClassId (const juce::String& bundlePath)
     juce::DynamicLibrary library;
     if (! library.open (binaryInBundle (bundlePath).getFullPathName()))
         return {};
-    using GetFactory = Steinberg::IPluginFactory* (PLUGIN_API*) ();
+    using GetFactory = Steinberg::IPluginFactory*(PLUGIN_API*) ();
     auto getFactory = reinterpret_cast<GetFactory> (library.getFunction ("GetPluginFactory"));
     auto* factory = getFactory != nullptr ? getFactory() : nullptr;
     if (factory == nullptr)
         return {};
 
-    // The ID as hosts write it. On Windows the first three fields are stored
-    // in the byte order of a COM GUID.
+        // The ID as hosts write it. On Windows the first three fields are stored
+        // in the byte order of a COM GUID.
 #if COM_COMPATIBLE
     constexpr int canonicalOrder[16] = { 3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15 };
 #else
@@ -75,7 +75,8 @@ std::string vst3ClassId (const juce::String& bundlePath)
     for (Steinberg::int32 i = 0; i < factory->countClasses(); ++i)
     {
         Steinberg::PClassInfo info {};
-        if (factory->getClassInfo (i, &info) == Steinberg::kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0)
+        if (factory->getClassInfo (i, &info) == Steinberg::kResultOk
+            && std::strcmp (info.category, kVstAudioEffectClass) == 0)
             for (auto index : canonicalOrder)
             {
                 char hex[3];
@@ -108,7 +109,8 @@ std::vector<std::vector<Sample>> renderThroughVst3 (juce::AudioPluginInstance& p
         buffer.setSize (numChannels, length, false, false, true);
         for (int c = 0; c < numChannels; ++c)
             for (int i = 0; i < length; ++i)
-                buffer.setSample (c, i, static_cast<Sample> (input[static_cast<size_t> (c)][static_cast<size_t> (start + i)]));
+                buffer.setSample (
+                    c, i, static_cast<Sample> (input[static_cast<size_t> (c)][static_cast<size_t> (start + i)]));
         plugin.processBlock (buffer, midi);
         for (int c = 0; c < numChannels; ++c)
             for (int i = 0; i < length; ++i)
@@ -121,6 +123,7 @@ std::vector<std::vector<Sample>> renderThroughVst3 (juce::AudioPluginInstance& p
 template std::vector<std::vector<float>> renderThroughVst3<float> (juce::AudioPluginInstance&,
                                                                    const std::vector<std::vector<float>>&, double, int);
 template std::vector<std::vector<double>> renderThroughVst3<double> (juce::AudioPluginInstance&,
-                                                                     const std::vector<std::vector<float>>&, double, int);
+                                                                     const std::vector<std::vector<float>>&, double,
+                                                                     int);
 
 } // namespace quillfern::test

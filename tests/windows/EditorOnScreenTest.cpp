@@ -66,8 +66,9 @@ std::vector<double> inkCoverage (const juce::Image& shown, const juce::Image& pa
     std::vector<double> coverage;
     for (int y = 0; y < shown.getHeight(); ++y)
         for (int x = 0; x < shown.getWidth(); ++x)
-            coverage.push_back (1.0 - shown.getPixelAt (x, y).getBrightness()
-                                          / std::max (0.01f, panel.getPixelAt (x, y).getBrightness()));
+            coverage.push_back (1.0
+                                - shown.getPixelAt (x, y).getBrightness()
+                                      / std::max (0.01f, panel.getPixelAt (x, y).getBrightness()));
     return coverage;
 }
 
@@ -79,7 +80,10 @@ double meanDifference (const std::vector<double>& a, const std::vector<double>& 
     return sum / static_cast<double> (a.size());
 }
 
-double meanInk (const std::vector<double>& coverage) { return meanDifference (coverage, std::vector<double> (coverage.size())); }
+double meanInk (const std::vector<double>& coverage)
+{
+    return meanDifference (coverage, std::vector<double> (coverage.size()));
+}
 
 // Device pixels per 96 dots per inch, as the calling thread sees the display.
 int displayScale()
@@ -110,15 +114,23 @@ private:
 // pixels on a display at `scale` times 96 dots per inch.
 HWND findEditorWindow (HWND host, int scale = 1)
 {
-    struct Search { HWND found = nullptr; int width, height; } search { nullptr, editorWidth * scale, editorHeight * scale };
-    EnumChildWindows (host, [] (HWND child, LPARAM data) -> BOOL {
-        auto& s = *reinterpret_cast<Search*> (data);
-        RECT r {};
-        GetClientRect (child, &r);
-        if (r.right - r.left == s.width && r.bottom - r.top == s.height)
-            s.found = child;
-        return TRUE;
-    }, reinterpret_cast<LPARAM> (&search));
+    struct Search
+    {
+        HWND found = nullptr;
+        int width, height;
+    } search { nullptr, editorWidth * scale, editorHeight * scale };
+    EnumChildWindows (
+        host,
+        [] (HWND child, LPARAM data) -> BOOL
+        {
+            auto& s = *reinterpret_cast<Search*> (data);
+            RECT r {};
+            GetClientRect (child, &r);
+            if (r.right - r.left == s.width && r.bottom - r.top == s.height)
+                s.found = child;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM> (&search));
     return search.found;
 }
 
@@ -234,8 +246,10 @@ private:
 // Keeps what the screen showed, for a person to look at.
 void keep (const juce::Image& shown, const char* step)
 {
-    const auto name = juce::String (::testing::UnitTest::GetInstance()->current_test_info()->name()).fromLastOccurrenceOf ("/", false, false);
-    const auto file = juce::File (QUILLFERN_CAPTURES_DIR).getChildFile ("editor-" + name.toLowerCase() + "-" + step + ".png");
+    const auto name = juce::String (::testing::UnitTest::GetInstance()->current_test_info()->name())
+                          .fromLastOccurrenceOf ("/", false, false);
+    const auto file =
+        juce::File (QUILLFERN_CAPTURES_DIR).getChildFile ("editor-" + name.toLowerCase() + "-" + step + ".png");
     file.getParentDirectory().createDirectory();
     file.deleteFile();
     juce::FileOutputStream out (file);
@@ -258,7 +272,8 @@ TEST_P (EditorOnScreen, ShowsEveryChangeWithinATick)
     const auto background = picture ("background.png");
     const auto depthStrip = picture ("depthKnob.png"), snapStrip = picture ("snapKnob.png");
     const auto litLamp = picture ("bypassBtnOn.png");
-    const auto depthPanel = background.getClippedImage (depthReadout), snapPanel = background.getClippedImage (snapReadout);
+    const auto depthPanel = background.getClippedImage (depthReadout),
+               snapPanel = background.getClippedImage (snapReadout);
 
     // The window may take a moment to appear on a busy machine; from then on
     // each change must show within a tick (and a little slack for the screen).
@@ -291,7 +306,8 @@ TEST_P (EditorOnScreen, ShowsEveryChangeWithinATick)
     // less than two texts do.
     const auto snapThirty = inkCoverage (shown.getClippedImage (snapReadout), snapPanel);
     const auto sameText = meanDifference (snapThirty, thirty), otherText = meanDifference (sixty, thirty);
-    std::printf ("ink difference: \"30 %%\" under both knobs %.4f, \"60 %%\" against \"30 %%\" %.4f\n", sameText, otherText);
+    std::printf ("ink difference: \"30 %%\" under both knobs %.4f, \"60 %%\" against \"30 %%\" %.4f\n", sameText,
+                 otherText);
     EXPECT_LT (sameText * 4, otherText) << "Snap's text is not \"30 %\"";
     keep (shown, "snap-0.3");
 
@@ -312,7 +328,8 @@ TEST_P (EditorOnScreen, ShowsEveryChangeWithinATick)
     editor->pump (tickMs + 30);
     EXPECT_EQ (editor->enableValue(), 0.0f);
     shown = captureScreen (window);
-    EXPECT_LT (meanDifference (shown.getClippedImage (lamp), background.getClippedImage (lamp)), 2.0) << "the lamp stays lit";
+    EXPECT_LT (meanDifference (shown.getClippedImage (lamp), background.getClippedImage (lamp)), 2.0)
+        << "the lamp stays lit";
     keep (shown, "enable-off");
 }
 
@@ -324,7 +341,8 @@ public:
     DpiAwareThread()
     {
         if (auto* user32 = GetModuleHandleW (L"user32.dll"))
-            set = reinterpret_cast<SetContext> (reinterpret_cast<void*> (GetProcAddress (user32, "SetThreadDpiAwarenessContext")));
+            set = reinterpret_cast<SetContext> (
+                reinterpret_cast<void*> (GetProcAddress (user32, "SetThreadDpiAwarenessContext")));
         if (set != nullptr)
             previous = set (reinterpret_cast<HANDLE> (static_cast<INT_PTR> (-4))); // per monitor, version 2
     }
@@ -342,8 +360,9 @@ private:
 
 INSTANTIATE_TEST_SUITE_P (
     BothModules, EditorOnScreen,
-    ::testing::Values (EditorCase { "Vst2", [] () -> std::unique_ptr<OpenEditor> { return std::make_unique<Vst2Editor>(); } },
-                       EditorCase { "Vst3", [] () -> std::unique_ptr<OpenEditor> { return std::make_unique<Vst3Editor>(); } }),
+    ::testing::Values (
+        EditorCase { "Vst2", []() -> std::unique_ptr<OpenEditor> { return std::make_unique<Vst2Editor>(); } },
+        EditorCase { "Vst3", []() -> std::unique_ptr<OpenEditor> { return std::make_unique<Vst3Editor>(); } }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 // On a display at 192 dots per inch (this check's Wine prefix is set so) the

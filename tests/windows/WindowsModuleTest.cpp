@@ -23,7 +23,8 @@ using namespace quillfern::test;
 TEST (WindowsModule, SoundsLikeTheLinuxModuleInBothPrecisions)
 {
     const auto fromLinux = readReference (QUILLFERN_VST2_REFERENCE_FILE);
-    ASSERT_TRUE (fromLinux.has_value()) << "no reference render from the Linux module at " << QUILLFERN_VST2_REFERENCE_FILE;
+    ASSERT_TRUE (fromLinux.has_value()) << "no reference render from the Linux module at "
+                                        << QUILLFERN_VST2_REFERENCE_FILE;
 
     const auto windows = renderThroughModule (modulePath(), fromLinux->input);
     ASSERT_EQ (windows.viaFloat.size(), fromLinux->viaFloat.size());

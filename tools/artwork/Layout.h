@@ -7,33 +7,33 @@
 
 namespace quillfern::artwork::layout
 {
-    constexpr int panelWidth = 643, panelHeight = 403;
-    const juce::Rectangle<int> enableButton { 50, 28, 47, 47 };
-    const juce::Rectangle<int> depthKnob { 76, 114, 193, 193 };
-    const juce::Rectangle<int> snapKnob { 373, 114, 193, 193 };
-    const juce::Rectangle<int> productName { 403, 24, 198, 49 };
-    const juce::Rectangle<int> badgeCorner { 403, 24, 24, 24 };
-    constexpr int knobFrames = 65;
-    constexpr float degreesPerFrame = 300.0f / 64.0f;
+constexpr int panelWidth = 643, panelHeight = 403;
+const juce::Rectangle<int> enableButton { 50, 28, 47, 47 };
+const juce::Rectangle<int> depthKnob { 76, 114, 193, 193 };
+const juce::Rectangle<int> snapKnob { 373, 114, 193, 193 };
+const juce::Rectangle<int> productName { 403, 24, 198, 49 };
+const juce::Rectangle<int> badgeCorner { 403, 24, 24, 24 };
+constexpr int knobFrames = 65;
+constexpr float degreesPerFrame = 300.0f / 64.0f;
 
-    // The box: walnut cheeks either side of a face whose top is a coloured strip.
-    const juce::Rectangle<float> box { 8.0f, 7.0f, 627.0f, 389.0f };
-    const juce::Rectangle<float> leftCheek { 8.0f, 7.0f, 30.0f, 389.0f };
-    const juce::Rectangle<float> rightCheek { 605.0f, 7.0f, 30.0f, 389.0f };
-    const juce::Rectangle<float> face { 38.0f, 11.0f, 567.0f, 381.0f };
-    constexpr float stripBottom = 88.0f;
+// The box: walnut cheeks either side of a face whose top is a coloured strip.
+const juce::Rectangle<float> box { 8.0f, 7.0f, 627.0f, 389.0f };
+const juce::Rectangle<float> leftCheek { 8.0f, 7.0f, 30.0f, 389.0f };
+const juce::Rectangle<float> rightCheek { 605.0f, 7.0f, 30.0f, 389.0f };
+const juce::Rectangle<float> face { 38.0f, 11.0f, 567.0f, 381.0f };
+constexpr float stripBottom = 88.0f;
 
-    // The enable button's parts inside its square.
-    const juce::Rectangle<float> buttonBezel { 52.0f, 30.0f, 43.0f, 43.0f };
-    const juce::Rectangle<float> buttonFace { 58.0f, 36.0f, 31.0f, 31.0f };
+// The enable button's parts inside its square.
+const juce::Rectangle<float> buttonBezel { 52.0f, 30.0f, 43.0f, 43.0f };
+const juce::Rectangle<float> buttonFace { 58.0f, 36.0f, 31.0f, 31.0f };
 
-    // Knob radii, from the printed scale inward.
-    constexpr float scaleNumeralRadius = 88.0f, scaleOuterRadius = 79.0f, scaleInnerRadius = 70.0f;
-    constexpr float skirtRadius = 63.0f, capRadius = 49.0f;
-    constexpr float pointerInner = 12.0f, pointerOuter = 43.0f;
+// Knob radii, from the printed scale inward.
+constexpr float scaleNumeralRadius = 88.0f, scaleOuterRadius = 79.0f, scaleInnerRadius = 70.0f;
+constexpr float skirtRadius = 63.0f, capRadius = 49.0f;
+constexpr float pointerInner = 12.0f, pointerOuter = 43.0f;
 
-    inline juce::Point<float> knobCentre (juce::Rectangle<int> knob)
-    {
-        return knob.toFloat().getCentre();
-    }
+inline juce::Point<float> knobCentre (juce::Rectangle<int> knob)
+{
+    return knob.toFloat().getCentre();
+}
 } // namespace quillfern::artwork::layout

@@ -6,11 +6,11 @@
 
 namespace quillfern::artwork::materials
 {
-    Rgb fabric (float x, float y);
-    Rgb walnut (float x, float y, uint32_t seed);
-    Rgb brushedPlate (float x, float y);
-    Rgb anodisedStrip (float x, float y);
+Rgb fabric (float x, float y);
+Rgb walnut (float x, float y, uint32_t seed);
+Rgb brushedPlate (float x, float y);
+Rgb anodisedStrip (float x, float y);
 
-    // The knob cap's machined aluminium at radius r and angle a (radians, 0 = right).
-    Rgb turnedAluminium (float r, float a);
+// The knob cap's machined aluminium at radius r and angle a (radians, 0 = right).
+Rgb turnedAluminium (float r, float a);
 } // namespace quillfern::artwork::materials

@@ -14,59 +14,58 @@
 
 namespace
 {
-    using namespace quillfern::artwork;
+using namespace quillfern::artwork;
 
-    void writePng (const juce::Image& image, const juce::File& file)
+void writePng (const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    if (out.failedToOpen() || ! juce::PNGImageFormat().writeImageToStream (image, out))
+        throw std::runtime_error ("cannot write " + file.getFullPathName().toStdString());
+}
+
+// The densities written, in pixels per panel pixel, and the names' suffixes.
+constexpr std::pair<int, const char*> densities[] = { { 1, "" }, { 2, "2x" } };
+
+juce::File pictureFile (const juce::File& folder, const char* name, const char* suffix)
+{
+    return folder.getChildFile (juce::String (name) + suffix + ".png");
+}
+
+// The picture of area at every density, reduced from the same canvas.
+void writePictures (const Canvas& canvas, juce::Rectangle<int> area, juce::Image::PixelFormat format,
+                    const juce::File& folder, const char* name)
+{
+    for (const auto& [density, suffix] : densities)
+        writePng (canvas.reduce (area, format, density), pictureFile (folder, name, suffix));
+}
+
+// Every frame of a knob's strip, each the knob's square cut from the panel
+// with that knob's pointer at the frame's step and all else at rest. The
+// pointers lie on top of everything, so the panel beneath them is drawn once,
+// and each frame is drawn once for all densities.
+void writeKnobStrips (const Panel& panel, const Canvas& body, juce::Rectangle<int> knob, bool isDepth,
+                      const juce::File& folder, const char* name)
+{
+    std::vector<juce::Image> strips;
+    for (const auto& density : densities)
+        strips.emplace_back (juce::Image::ARGB, knob.getWidth() * density.first,
+                             knob.getHeight() * layout::knobFrames * density.first, false, juce::SoftwareImageType());
+
+    for (int step = 0; step < layout::knobFrames; ++step)
     {
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        if (out.failedToOpen() || ! juce::PNGImageFormat().writeImageToStream (image, out))
-            throw std::runtime_error ("cannot write " + file.getFullPathName().toStdString());
-    }
-
-    // The densities written, in pixels per panel pixel, and the names' suffixes.
-    constexpr std::pair<int, const char*> densities[] = { { 1, "" }, { 2, "2x" } };
-
-    juce::File pictureFile (const juce::File& folder, const char* name, const char* suffix)
-    {
-        return folder.getChildFile (juce::String (name) + suffix + ".png");
-    }
-
-    // The picture of area at every density, reduced from the same canvas.
-    void writePictures (const Canvas& canvas, juce::Rectangle<int> area, juce::Image::PixelFormat format,
-                        const juce::File& folder, const char* name)
-    {
-        for (const auto& [density, suffix] : densities)
-            writePng (canvas.reduce (area, format, density), pictureFile (folder, name, suffix));
-    }
-
-    // Every frame of a knob's strip, each the knob's square cut from the panel
-    // with that knob's pointer at the frame's step and all else at rest. The
-    // pointers lie on top of everything, so the panel beneath them is drawn once,
-    // and each frame is drawn once for all densities.
-    void writeKnobStrips (const Panel& panel, const Canvas& body, juce::Rectangle<int> knob, bool isDepth,
-                          const juce::File& folder, const char* name)
-    {
-        std::vector<juce::Image> strips;
-        for (const auto& density : densities)
-            strips.emplace_back (juce::Image::ARGB, knob.getWidth() * density.first,
-                                 knob.getHeight() * layout::knobFrames * density.first, false,
-                                 juce::SoftwareImageType());
-
-        for (int step = 0; step < layout::knobFrames; ++step)
-        {
-            Canvas canvas = body.duplicate();
-            panel.drawPointers (canvas, isDepth ? step : 0, isDepth ? 0 : step);
-            for (size_t i = 0; i < strips.size(); ++i)
-            {
-                const int density = densities[i].first;
-                juce::Graphics g (strips[i]);
-                g.drawImageAt (canvas.reduce (knob, juce::Image::ARGB, density), 0, knob.getHeight() * density * step);
-            }
-        }
+        Canvas canvas = body.duplicate();
+        panel.drawPointers (canvas, isDepth ? step : 0, isDepth ? 0 : step);
         for (size_t i = 0; i < strips.size(); ++i)
-            writePng (strips[i], pictureFile (folder, name, densities[i].second));
+        {
+            const int density = densities[i].first;
+            juce::Graphics g (strips[i]);
+            g.drawImageAt (canvas.reduce (knob, juce::Image::ARGB, density), 0, knob.getHeight() * density * step);
+        }
     }
+    for (size_t i = 0; i < strips.size(); ++i)
+        writePng (strips[i], pictureFile (folder, name, densities[i].second));
+}
 } // namespace
 
 int main (int argc, char** argv)

@@ -66,11 +66,17 @@ namespace
     {
         switch (major)
         {
-            case SF_FORMAT_WAV: case SF_FORMAT_WAVEX: case SF_FORMAT_AIFF: case SF_FORMAT_W64: case SF_FORMAT_RF64:
-            case SF_FORMAT_FLAC: case SF_FORMAT_OGG: case SF_FORMAT_MPEG:
-                return true;
-            default:
-                return false;
+        case SF_FORMAT_WAV:
+        case SF_FORMAT_WAVEX:
+        case SF_FORMAT_AIFF:
+        case SF_FORMAT_W64:
+        case SF_FORMAT_RF64:
+        case SF_FORMAT_FLAC:
+        case SF_FORMAT_OGG:
+        case SF_FORMAT_MPEG:
+            return true;
+        default:
+            return false;
         }
     }
 
@@ -84,12 +90,22 @@ namespace
     {
         switch (subtype)
         {
-            case SF_FORMAT_PCM_S8: case SF_FORMAT_PCM_U8: case SF_FORMAT_ULAW: case SF_FORMAT_ALAW: return 1;
-            case SF_FORMAT_PCM_16: return 2;
-            case SF_FORMAT_PCM_24: return 3;
-            case SF_FORMAT_PCM_32: case SF_FORMAT_FLOAT: return 4;
-            case SF_FORMAT_DOUBLE: return 8;
-            default: return 0; // compressed: no fixed size
+        case SF_FORMAT_PCM_S8:
+        case SF_FORMAT_PCM_U8:
+        case SF_FORMAT_ULAW:
+        case SF_FORMAT_ALAW:
+            return 1;
+        case SF_FORMAT_PCM_16:
+            return 2;
+        case SF_FORMAT_PCM_24:
+            return 3;
+        case SF_FORMAT_PCM_32:
+        case SF_FORMAT_FLOAT:
+            return 4;
+        case SF_FORMAT_DOUBLE:
+            return 8;
+        default:
+            return 0; // compressed: no fixed size
         }
     }
 
@@ -175,7 +191,8 @@ namespace
                 return std::nullopt;
 
             const auto size = juce::ByteOrder::littleEndianInt64 (bytes.data() + 8);
-            return size > 0 ? std::optional<juce::int64> (static_cast<juce::int64> (size / static_cast<juce::uint64> (bytesPerFrame)))
+            return size > 0 ? std::optional<juce::int64> (
+                       static_cast<juce::int64> (size / static_cast<juce::uint64> (bytesPerFrame)))
                             : std::nullopt;
         }
 
@@ -226,8 +243,9 @@ std::unique_ptr<AudioInput> AudioInput::open (std::unique_ptr<juce::InputStream>
 
     if (source.file == nullptr)
     {
-        error = code == SF_ERR_UNRECOGNISED_FORMAT ? juce::String ("not a WAV, AIFF, FLAC, Ogg or MP3 file")
-                                                   : "the decoder refuses it (" + oneLine (sf_error_number (code)) + ")";
+        error = code == SF_ERR_UNRECOGNISED_FORMAT
+                    ? juce::String ("not a WAV, AIFF, FLAC, Ogg or MP3 file")
+                    : "the decoder refuses it (" + oneLine (sf_error_number (code)) + ")";
         return nullptr;
     }
 

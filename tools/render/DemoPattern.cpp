@@ -74,8 +74,8 @@ namespace
         { "X.x.X.x.X.x.X.x.X.x.X.x.X.x.X.xx", hat, 0.1, 0.6f, 1.0f },
     };
 
-    void addHit (juce::AudioBuffer<float>& pattern, int start, float level, const Voice& voice,
-                 double sampleRate, juce::Random& random)
+    void addHit (juce::AudioBuffer<float>& pattern, int start, float level, const Voice& voice, double sampleRate,
+                 juce::Random& random)
     {
         HitState state;
         const auto length = std::min (juce::roundToInt (voice.seconds * sampleRate), pattern.getNumSamples() - start);

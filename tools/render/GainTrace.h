@@ -10,8 +10,8 @@ namespace quillfern::render
 // What the two stages do to each sample frame, in dB.
 struct StageGains
 {
-    float raiseDb;         // stage 1: how far the attack is turned up (>= 0)
-    float limiterDb;       // stage 2: the limiter's gain change (<= 0), the deeper channel's
+    float raiseDb;   // stage 1: how far the attack is turned up (>= 0)
+    float limiterDb; // stage 2: the limiter's gain change (<= 0), the deeper channel's
 };
 
 // Runs the product's engine beside the processor, sample frame by sample

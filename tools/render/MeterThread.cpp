@@ -16,7 +16,8 @@ namespace
 
 MeterThread::MeterThread (int numChannels, double sampleRate, int blockSize)
     : meter (numChannels, sampleRate), lengths (numSlots, 0),
-      slotLength (std::max (1, blockSize) * ((framesPerHandOver + std::max (1, blockSize) - 1) / std::max (1, blockSize)))
+      slotLength (std::max (1, blockSize)
+                  * ((framesPerHandOver + std::max (1, blockSize) - 1) / std::max (1, blockSize)))
 {
     for (size_t i = 0; i < numSlots; ++i)
         slots.emplace_back (numChannels, slotLength);

@@ -51,7 +51,8 @@ juce::Result FloatWavFile::open (double sampleRate, int numChannels)
         return fail ("cannot create a file in " + quoted (target.getParentDirectory()));
 
     juce::WavAudioFormat wav;
-    writer.reset (wav.createWriterFor (fileStream.get(), sampleRate, static_cast<unsigned int> (numChannels), 32, {}, 0));
+    writer.reset (
+        wav.createWriterFor (fileStream.get(), sampleRate, static_cast<unsigned int> (numChannels), 32, {}, 0));
 
     if (writer == nullptr)
         return fail ("cannot write " + juce::String (numChannels) + " channels at " + juce::String (sampleRate)

@@ -22,8 +22,8 @@ namespace
 
     const juce::Colour pageColour (0xffffffff), panelColour (0xfffafafa), borderColour (0xffbdbdbd),
         gridColour (0xffe4e4e4), zeroColour (0xff9e9e9e), textColour (0xff212121), quietTextColour (0xff616161),
-        inputColour (0xff303030), outputColour (0xffa9c8e8), addedColour (0xff1565c0), raiseColour (0xff2e7d32), limiterColour (0xffc62828),
-        markerColour (0xffef6c00);
+        inputColour (0xff303030), outputColour (0xffa9c8e8), addedColour (0xff1565c0), raiseColour (0xff2e7d32),
+        limiterColour (0xffc62828), markerColour (0xffef6c00);
 
     // DejaVu Sans, when the system has it, so that the picture comes out the
     // same on every machine; otherwise the default sans-serif face.
@@ -64,7 +64,8 @@ namespace
     {
         auto decimals = 0;
 
-        while (decimals < 6 && std::abs (step * std::pow (10.0, decimals) - std::round (step * std::pow (10.0, decimals))) > 1e-6)
+        while (decimals < 6
+               && std::abs (step * std::pow (10.0, decimals) - std::round (step * std::pow (10.0, decimals))) > 1e-6)
             ++decimals;
 
         return decimals;
@@ -146,9 +147,10 @@ namespace
             if (labelled)
             {
                 g.setColour (textColour);
-                g.drawText (signedText (value, decimals, false),
-                            juce::Rectangle<float> (pixel - 40.0f, static_cast<float> (area.getBottom() + 4), 80.0f, 18.0f),
-                            juce::Justification::centredTop, false);
+                g.drawText (
+                    signedText (value, decimals, false),
+                    juce::Rectangle<float> (pixel - 40.0f, static_cast<float> (area.getBottom() + 4), 80.0f, 18.0f),
+                    juce::Justification::centredTop, false);
             }
         }
     }
@@ -313,9 +315,10 @@ namespace
         g.setColour (quietTextColour);
 
         for (const auto& [value, text] : { std::pair { 1.0, "0 dBFS" }, std::pair { 0.5, "-6 dBFS" } })
-            g.drawText (juce::String (juce::CharPointer_UTF8 (text)).replace ("-", juce::CharPointer_UTF8 ("\xe2\x88\x92")),
-                        juce::Rectangle<float> (static_cast<float> (area.getRight() - 70), y (value) + 2.0f, 64.0f, 15.0f),
-                        juce::Justification::topRight, false);
+            g.drawText (
+                juce::String (juce::CharPointer_UTF8 (text)).replace ("-", juce::CharPointer_UTF8 ("\xe2\x88\x92")),
+                juce::Rectangle<float> (static_cast<float> (area.getRight() - 70), y (value) + 2.0f, 64.0f, 15.0f),
+                juce::Justification::topRight, false);
 
         drawPanelLabel (g, area, channelName (channel, data.numChannels) + " channel");
     }
@@ -328,8 +331,9 @@ namespace
         const auto deepest = static_cast<double> (*std::min_element (data.limiterDb.begin(), data.limiterDb.end()));
         const auto span = std::max (1.0, highest) - std::min (-1.0, deepest);
         const auto step = niceStep (span, 6.0, { 0.5, 1.0, 2.0, 3.0, 6.0, 12.0, 24.0 });
-        const Axis y { std::floor (std::min (-1.0, deepest) / step) * step, std::ceil (std::max (1.0, highest) / step) * step,
-                       static_cast<float> (area.getBottom() - 1), static_cast<float> (area.getY() + 1) };
+        const Axis y { std::floor (std::min (-1.0, deepest) / step) * step,
+                       std::ceil (std::max (1.0, highest) / step) * step, static_cast<float> (area.getBottom() - 1),
+                       static_cast<float> (area.getY() + 1) };
 
         drawTimeTicks (g, area, time, timeStep, timeDecimals, true);
         drawValueTicks (g, area, y, step, step < 1.0 ? 1 : 0, " dB", true);
@@ -338,7 +342,8 @@ namespace
         g.reduceClipRegion (area.reduced (1));
         const auto zero = y (0.0);
 
-        for (const auto& [values, colour] : { std::pair { &data.raiseDb, raiseColour }, std::pair { &data.limiterDb, limiterColour } })
+        for (const auto& [values, colour] :
+             { std::pair { &data.raiseDb, raiseColour }, std::pair { &data.limiterDb, limiterColour } })
         {
             juce::Path outline;
 
@@ -411,7 +416,8 @@ namespace
         const auto toMs = [&] (juce::int64 frame)
         { return static_cast<double> (frame - attack.attackFrame) * 1000.0 / data.sampleRate; };
         const auto numFrames = static_cast<juce::int64> (attack.input[0].size());
-        const Axis x { toMs (attack.startFrame), std::max (toMs (attack.startFrame + numFrames - 1), toMs (attack.startFrame) + 1e-3),
+        const Axis x { toMs (attack.startFrame),
+                       std::max (toMs (attack.startFrame + numFrames - 1), toMs (attack.startFrame) + 1e-3),
                        static_cast<float> (area.getX() + 1), static_cast<float> (area.getRight() - 1) };
         // Scaled to the stretch's own peak, for detail.
         const auto limit = std::max (0.1, std::ceil (largest * 10.0) / 10.0);
@@ -443,21 +449,20 @@ namespace
             g.setColour (markerColour);
             const auto marker = x (0.0);
             const float dashes[] = { 6.0f, 4.0f };
-            g.drawDashedLine (juce::Line<float> (marker, static_cast<float> (area.getY()), marker, static_cast<float> (area.getBottom())),
+            g.drawDashedLine (juce::Line<float> (marker, static_cast<float> (area.getY()), marker,
+                                                 static_cast<float> (area.getBottom())),
                               dashes, 2, 1.5f);
         }
 
         const auto seconds = static_cast<double> (attack.attackFrame) / data.sampleRate;
-        const auto what = attack.chosenByRaise
-                            ? "Strongest attack: raise +" + juce::String (attack.score, 2) + " dB"
-                            : juce::String ("Loudest input peak (no raise)");
+        const auto what = attack.chosenByRaise ? "Strongest attack: raise +" + juce::String (attack.score, 2) + " dB"
+                                               : juce::String ("Loudest input peak (no raise)");
         g.setFont (fontOf (15.0f, true));
         g.setColour (textColour);
         g.drawText (what, area.getX(), area.getY() - 44, area.getWidth(), 20, juce::Justification::centredLeft, false);
         g.setFont (fontOf (13.0f));
         g.setColour (quietTextColour);
-        g.drawText (channelName (channel, data.numChannels) + " channel at " + juce::String (seconds, 3)
-                        + " s",
+        g.drawText (channelName (channel, data.numChannels) + " channel at " + juce::String (seconds, 3) + " s",
                     area.getX(), area.getY() - 24, area.getWidth(), 18, juce::Justification::centredLeft, false);
         g.setColour (quietTextColour);
         g.setFont (fontOf (14.0f));
@@ -499,7 +504,8 @@ namespace
             g.setColour (textColour);
 
             for (const auto* figures : { &report.dry, &report.processed })
-                g.drawText (formatLevel ((*figures).*row.figure, row.unit).replace ("-", juce::CharPointer_UTF8 ("\xe2\x88\x92")),
+                g.drawText (formatLevel ((*figures).*row.figure, row.unit)
+                                .replace ("-", juce::CharPointer_UTF8 ("\xe2\x88\x92")),
                             line.removeFromLeft (125), juce::Justification::centredRight, false);
         }
     }
@@ -507,12 +513,9 @@ namespace
     void drawLegend (juce::Graphics& g, juce::Point<int> origin)
     {
         const std::pair<const char*, juce::Colour> entries[] = {
-            { "input (dry, outline)", inputColour },
-            { "output (processed)", outputColour },
-            { "added by the effect", addedColour },
-            { "stage 1 raise", raiseColour },
-            { "limiter gain reduction", limiterColour },
-            { "strongest attack", markerColour },
+            { "input (dry, outline)", inputColour },     { "output (processed)", outputColour },
+            { "added by the effect", addedColour },      { "stage 1 raise", raiseColour },
+            { "limiter gain reduction", limiterColour }, { "strongest attack", markerColour },
         };
 
         g.setFont (fontOf (14.0f));
@@ -552,10 +555,12 @@ juce::Image drawPlot (const PlotData& data, const RenderReport& report)
                 leftX - 80, 52, pageWidth - leftX, 24, juce::Justification::centredLeft, true);
     drawLegend (g, { leftX - 80, 92 });
 
-    const auto duration = static_cast<double> (std::max (data.numFrames, static_cast<juce::int64> (1))) / data.sampleRate;
+    const auto duration =
+        static_cast<double> (std::max (data.numFrames, static_cast<juce::int64> (1))) / data.sampleRate;
     const Axis time { 0.0, duration, static_cast<float> (leftX), static_cast<float> (leftX + leftWidth) };
-    const auto timeStep = niceStep (duration, 10.0, { 0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.25, 0.5, 1.0,
-                                                      2.0, 5.0, 10.0, 15.0, 30.0, 60.0, 120.0, 300.0, 600.0 });
+    const auto timeStep =
+        niceStep (duration, 10.0, { 0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1,  0.2,   0.25,  0.5,
+                                    1.0,   2.0,   5.0,   10.0, 15.0, 30.0, 60.0, 120.0, 300.0, 600.0 });
 
     const auto limit = waveformLimit (std::max (largestMagnitude (data.input), largestMagnitude (data.output)));
     const auto waveformHeight = (waveformsBottom - panelsTop - 30 * (data.numChannels - 1)) / data.numChannels;
@@ -570,7 +575,9 @@ juce::Image drawPlot (const PlotData& data, const RenderReport& report)
 
     const juce::Rectangle<int> gainArea (leftX, gainTop, leftWidth, gainBottom - gainTop);
     drawGainPanel (g, gainArea, data, time, timeStep, decimalsFor (timeStep));
-    drawPanelLabel (g, gainArea, "Gain change: stage 1 raise (+), limiter (" + juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x92")) + ")");
+    drawPanelLabel (g, gainArea,
+                    "Gain change: stage 1 raise (+), limiter (" + juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x92"))
+                        + ")");
     drawVerticalTitle (g, "gain (dB)", { 10, gainTop, 24, gainBottom - gainTop });
     g.setColour (quietTextColour);
     g.setFont (fontOf (14.0f));

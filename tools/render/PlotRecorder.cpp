@@ -36,8 +36,7 @@ void SampleRange::include (float x) noexcept
 
 PlotRecorder::WindowCapture::WindowCapture (int channels, int before, int after)
     : numChannels (channels), framesBefore (before), framesAfter (after), ringSize (before + after + 1),
-      ringIn (static_cast<size_t> (channels), std::vector<float> (static_cast<size_t> (ringSize))),
-      ringOut (ringIn)
+      ringIn (static_cast<size_t> (channels), std::vector<float> (static_cast<size_t> (ringSize))), ringOut (ringIn)
 {
 }
 
@@ -70,7 +69,8 @@ void PlotRecorder::WindowCapture::add (juce::int64 frame, const float* const* in
 
 void PlotRecorder::WindowCapture::copyOut()
 {
-    const auto first = std::max ({ window.attackFrame - framesBefore, framesSeen - ringSize, static_cast<juce::int64> (0) });
+    const auto first =
+        std::max ({ window.attackFrame - framesBefore, framesSeen - ringSize, static_cast<juce::int64> (0) });
     window.startFrame = first;
     window.input.assign (static_cast<size_t> (numChannels), {});
     window.output.assign (static_cast<size_t> (numChannels), {});
@@ -120,8 +120,8 @@ void PlotRecorder::add (const juce::AudioBuffer<float>& input, const juce::Audio
     for (int i = 0; i < input.getNumSamples(); ++i, ++position)
     {
         // A reader may deliver more frames than it announced; they pile into the last column.
-        const auto column = static_cast<size_t> (std::min (position * numColumns / total,
-                                                           static_cast<juce::int64> (numColumns - 1)));
+        const auto column =
+            static_cast<size_t> (std::min (position * numColumns / total, static_cast<juce::int64> (numColumns - 1)));
         auto peak = 0.0f;
 
         for (size_t channel = 0; channel < data.input.size(); ++channel)

@@ -23,9 +23,9 @@ struct SampleRange
 struct AttackWindow
 {
     juce::int64 startFrame = 0;
-    juce::int64 attackFrame = 0;    // where the stretch was chosen
-    bool chosenByRaise = false;     // by stage 1's largest raise, else by the input's peak
-    float score = 0.0f;             // that raise in dB, or that peak
+    juce::int64 attackFrame = 0;                   // where the stretch was chosen
+    bool chosenByRaise = false;                    // by stage 1's largest raise, else by the input's peak
+    float score = 0.0f;                            // that raise in dB, or that peak
     std::vector<std::vector<float>> input, output; // per channel
 };
 
@@ -36,8 +36,8 @@ struct PlotData
     double sampleRate = 0.0;
     juce::int64 numFrames = 0;
     std::vector<std::vector<SampleRange>> input, output; // per channel, per column
-    std::vector<float> raiseDb;     // per column, the highest
-    std::vector<float> limiterDb;   // per column, the deepest
+    std::vector<float> raiseDb;                          // per column, the highest
+    std::vector<float> limiterDb;                        // per column, the deepest
     AttackWindow attack;
 };
 

@@ -12,7 +12,9 @@ namespace
     constexpr int barWidth = 30;
 } // namespace
 
-ProgressBar::ProgressBar (std::ostream& terminal, bool isTerminal) : out (terminal), enabled (isTerminal) {}
+ProgressBar::ProgressBar (std::ostream& terminal, bool isTerminal) : out (terminal), enabled (isTerminal)
+{
+}
 
 ProgressBar::~ProgressBar()
 {

@@ -55,19 +55,19 @@ namespace
     juce::String* pathOption (RenderOptions& options, const juce::String& name)
     {
         return name == "--plot"         ? &options.plot
-             : name == "--state"        ? &options.state
-             : name == "--save-state"   ? &options.saveState
-             : name == "--output-dir"   ? &options.outputDir
+               : name == "--state"      ? &options.state
+               : name == "--save-state" ? &options.saveState
+               : name == "--output-dir" ? &options.outputDir
                                         : nullptr;
     }
 
     // Options that are switches.
     bool* switchOption (RenderOptions& options, const juce::String& name)
     {
-        return name == "--bypass" ? &options.settings.bypass
-             : name == "--json"   ? &options.json
-             : name == "--force"  ? &options.force
-                                  : nullptr;
+        return name == "--bypass"  ? &options.settings.bypass
+               : name == "--json"  ? &options.json
+               : name == "--force" ? &options.force
+                                   : nullptr;
     }
 } // namespace
 
@@ -111,9 +111,9 @@ ParsedOptions parseRenderOptions (const juce::StringArray& arguments)
             continue;
         }
 
-        auto* const knob = name == "--depth" ? &options.settings.depth
-                         : name == "--snap"  ? &options.settings.snap
-                                             : nullptr;
+        auto* const knob = name == "--depth"  ? &options.settings.depth
+                           : name == "--snap" ? &options.settings.snap
+                                              : nullptr;
         auto* const path = pathOption (options, name);
         const auto isJobs = name == "--jobs";
 
@@ -202,23 +202,27 @@ juce::String usageText (const RenderSettings& defaults)
            "without --force.\n"
            "\n"
            "Options:\n"
-           "  --depth X           Depth, from 0 to 1" + defaultNote (defaults.depth) + "\n"
-           "  --snap X            Snap, from 0 to 1" + defaultNote (defaults.snap) + "\n"
-           "  --bypass            Enable off: the audio passes through unchanged\n"
-           "  --state FILE        Start from a saved state (the block a host stores in its\n"
-           "                      project); --depth, --snap and --bypass then override it\n"
-           "  --save-state FILE   Write the settings as such a block (alone: nothing renders)\n"
-           "  --plot FILE.png     Draw input and output, the gain changes and the strongest\n"
-           "                      attack (one render only)\n"
-           "  --output-dir DIR    Render several inputs into DIR (created if missing)\n"
-           "  --jobs N            With --output-dir, render N files at once (default: one\n"
-           "                      per processor core); the summary keeps the input order\n"
-           "  --json              Print the summary as JSON on standard output (an array\n"
-           "                      with --output-dir)\n"
-           "  --force             Replace existing output files\n"
-           "  -h, --help          Show this help\n"
-           "\n"
-           "Exit status: 0 when everything rendered, 1 when a file failed, 2 for bad usage.\n";
+           "  --depth X           Depth, from 0 to 1"
+           + defaultNote (defaults.depth)
+           + "\n"
+             "  --snap X            Snap, from 0 to 1"
+           + defaultNote (defaults.snap)
+           + "\n"
+             "  --bypass            Enable off: the audio passes through unchanged\n"
+             "  --state FILE        Start from a saved state (the block a host stores in its\n"
+             "                      project); --depth, --snap and --bypass then override it\n"
+             "  --save-state FILE   Write the settings as such a block (alone: nothing renders)\n"
+             "  --plot FILE.png     Draw input and output, the gain changes and the strongest\n"
+             "                      attack (one render only)\n"
+             "  --output-dir DIR    Render several inputs into DIR (created if missing)\n"
+             "  --jobs N            With --output-dir, render N files at once (default: one\n"
+             "                      per processor core); the summary keeps the input order\n"
+             "  --json              Print the summary as JSON on standard output (an array\n"
+             "                      with --output-dir)\n"
+             "  --force             Replace existing output files\n"
+             "  -h, --help          Show this help\n"
+             "\n"
+             "Exit status: 0 when everything rendered, 1 when a file failed, 2 for bad usage.\n";
 }
 
 } // namespace quillfern::render

@@ -150,9 +150,7 @@ juce::Result renderFile (const RenderJob& job, RenderReport& report, const Progr
     const auto started = juce::Time::getHighResolutionTicks();
     const auto& input = job.input;
     const auto cannotRead = [&input] (const juce::String& reason)
-    {
-        return juce::Result::fail ("cannot read " + quoted (input) + ": " + reason);
-    };
+    { return juce::Result::fail ("cannot read " + quoted (input) + ": " + reason); };
 
     if (input.isDirectory())
         return cannotRead ("it is a folder");

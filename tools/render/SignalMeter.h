@@ -40,7 +40,7 @@ public:
 
 private:
     int numChannels;
-    ebur128_state* loudness = nullptr; // null when libebur128 refuses the format
+    ebur128_state* loudness = nullptr;                     // null when libebur128 refuses the format
     std::vector<std::unique_ptr<TruePeakMeter>> truePeaks; // one a channel, beside `loudness`
     std::vector<float> interleaved, channelSamples;
     double peak = 0.0;

@@ -61,7 +61,10 @@ namespace
         juce::int64 position = 0;
     };
 
-    juce::String procPathOf (int fd) { return "/proc/self/fd/" + juce::String (fd); }
+    juce::String procPathOf (int fd)
+    {
+        return "/proc/self/fd/" + juce::String (fd);
+    }
 
     // Links the unnamed file under `name`; false with errno set if it cannot.
     bool linkAs (int fd, const juce::File& name)
@@ -89,8 +92,8 @@ StagedFile::StagedFile (const juce::File& targetFile, Kind kind) : target (targe
 #if defined(__linux__)
     // Linking goes through /proc, so without it the hidden file is used.
     if (kind == Kind::unnamedWherePossible && juce::File ("/proc/self/fd").isDirectory())
-        descriptor = ::open (target.getParentDirectory().getFullPathName().toRawUTF8(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
-                             0666);
+        descriptor =
+            ::open (target.getParentDirectory().getFullPathName().toRawUTF8(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
 #else
     juce::ignoreUnused (kind);
 #endif

@@ -63,7 +63,7 @@ juce::String settingsText (const RenderReport& report)
 {
     const auto& s = report.settings;
     auto text = juce::String ("Enable ") + (s.enable ? "on" : "off") + ", Depth " + juce::String (s.depth, 3)
-              + ", Snap " + juce::String (s.snap, 3);
+                + ", Snap " + juce::String (s.snap, 3);
 
     if (report.stateName.isNotEmpty())
         text << " (from " << report.stateName << ")";
@@ -74,7 +74,7 @@ juce::String settingsText (const RenderReport& report)
 juce::String formatText (const RenderReport& report)
 {
     return juce::String (report.sampleRate, 0) + " Hz " + (report.numChannels == 1 ? "mono" : "stereo") + ", "
-         + juce::String (durationOf (report), 3) + " s";
+           + juce::String (durationOf (report), 3) + " s";
 }
 
 juce::String summaryText (const RenderReport& report)

@@ -69,8 +69,8 @@ namespace
             {
                 const auto m = static_cast<double> (j) - (taps - 1) / 2.0;
                 const auto x = m * pi / factor;
-                filter[static_cast<size_t> (j)] = (m == 0.0 ? 1.0 : std::sin (x) / x)
-                                                  * 0.5 * (1.0 - std::cos (2.0 * pi * j / (taps - 1)));
+                filter[static_cast<size_t> (j)] =
+                    (m == 0.0 ? 1.0 : std::sin (x) / x) * 0.5 * (1.0 - std::cos (2.0 * pi * j / (taps - 1)));
             }
 
             bool matches = true;
