@@ -151,15 +151,21 @@ void TruePeakMeter::add (const float* samples, int numSamples)
         if (filling.length < stretchLength)
             return;
 
-        filling.loud = couldRaisePeak (filling);
-
-        if (hasWaiting)
-            decide (waiting, filling.loud);
-
-        waiting = filling;
-        hasWaiting = true;
-        filling.length = 0;
+        completeStretch();
     }
+}
+
+void TruePeakMeter::completeStretch()
+{
+    filling.loud = couldRaisePeak (filling);
+
+    // The stretch before is decided now that the one after it is known.
+    if (hasWaiting)
+        decide (waiting, filling.loud);
+
+    waiting = filling;
+    hasWaiting = true;
+    filling.length = 0;
 }
 
 double TruePeakMeter::truePeak()
@@ -169,16 +175,7 @@ double TruePeakMeter::truePeak()
 
     // What is left of the file is its last stretch, however short.
     if (filling.length > 0)
-    {
-        filling.loud = couldRaisePeak (filling);
-
-        if (hasWaiting)
-            decide (waiting, filling.loud);
-
-        waiting = filling;
-        hasWaiting = true;
-        filling.length = 0;
-    }
+        completeStretch();
 
     if (hasWaiting)
     {

@@ -49,6 +49,7 @@ private:
         bool loud = false; // could raise the peak, judged when it was complete
     };
 
+    void completeStretch();
     bool couldRaisePeak (const Stretch& stretch);
     void decide (const Stretch& stretch, bool nextIsLoud);
     void look (const Stretch& stretch);
