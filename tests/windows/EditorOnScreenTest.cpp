@@ -134,6 +134,24 @@ HWND findEditorWindow (HWND host, int scale = 1)
     return search.found;
 }
 
+// The client sizes of the host's windows, for a failure message.
+std::string windowSizes (HWND host)
+{
+    std::string sizes;
+    EnumChildWindows (
+        host,
+        [] (HWND child, LPARAM data) -> BOOL
+        {
+            RECT r {};
+            GetClientRect (child, &r);
+            *reinterpret_cast<std::string*> (data) +=
+                " " + std::to_string (r.right - r.left) + "x" + std::to_string (r.bottom - r.top);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM> (&sizes));
+    return sizes.empty() ? " none" : sizes;
+}
+
 // What the screen shows of the editor's window, in device pixels.
 juce::Image captureScreen (HWND editor, int scale = 1)
 {
@@ -175,6 +193,7 @@ public:
     virtual float enableValue() = 0;
     virtual void idle() {}
     HWND editorWindow (int scale = 1) const { return findEditorWindow (host.handle(), scale); }
+    std::string windowSizes() const { return ::windowSizes (host.handle()); }
 
     // Runs the host's message loop for a while.
     void pump (int milliseconds)
@@ -216,6 +235,9 @@ public:
         plugin->prepareToPlay (48000.0, 512);
         editor.reset (plugin->createEditorIfNeeded());
         EXPECT_NE (editor, nullptr);
+        // As hosts that know the display's resolution do, the host tells
+        // the plug-in its scale (IPlugViewContentScaleSupport).
+        editor->setScaleFactor (static_cast<float> (displayScale()));
         editor->setVisible (true);
         editor->addToDesktop (0, host.handle());
     }
@@ -358,31 +380,36 @@ private:
     HANDLE previous = nullptr;
 };
 
-INSTANTIATE_TEST_SUITE_P (
-    BothModules, EditorOnScreen,
-    ::testing::Values (
-        EditorCase { "Vst2", []() -> std::unique_ptr<OpenEditor> { return std::make_unique<Vst2Editor>(); } },
-        EditorCase { "Vst3", []() -> std::unique_ptr<OpenEditor> { return std::make_unique<Vst3Editor>(); } }),
-    [] (const auto& info) { return std::string (info.param.name); });
+const EditorCase bothModules[] = {
+    { "Vst2", []() -> std::unique_ptr<OpenEditor> { return std::make_unique<Vst2Editor>(); } },
+    { "Vst3", []() -> std::unique_ptr<OpenEditor> { return std::make_unique<Vst3Editor>(); } },
+};
 
-// On a display at 192 dots per inch (this check's Wine prefix is set so) the
-// VST 2 module's editor opens at 1286 x 806 device pixels and, from its first
-// tick, shows the 2x pictures themselves, not the 1x ones enlarged.
-TEST (EditorOnScreenAt192Dpi, Vst2ModuleShowsThe2xPictures)
+INSTANTIATE_TEST_SUITE_P (BothModules, EditorOnScreen, ::testing::ValuesIn (bothModules),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+// On a display at 192 dots per inch (this check's Wine prefix is set so) each
+// module's editor opens at 1286 x 806 device pixels and, from its first tick,
+// shows the 2x pictures themselves, not the 1x ones enlarged.
+class EditorOnScreenAt192Dpi : public ::testing::TestWithParam<EditorCase>
+{
+};
+
+TEST_P (EditorOnScreenAt192Dpi, ShowsThe2xPictures)
 {
     const DpiAwareThread aware;
     ASSERT_EQ (displayScale(), 2) << "the display is not at 192 dots per inch";
 
     const auto depthStrip = picture ("depthKnob2x.png"), snapStrip = picture ("snapKnob2x.png");
     const auto litLamp = picture ("bypassBtnOn2x.png");
-    auto editor = std::make_unique<Vst2Editor>();
+    auto editor = GetParam().open();
     HWND window = nullptr;
     for (int waited = 0; window == nullptr && waited < 3000; waited += tickMs)
     {
         editor->pump (tickMs);
         window = editor->editorWindow (2);
     }
-    ASSERT_NE (window, nullptr) << "no editor window of 1286 x 806";
+    ASSERT_NE (window, nullptr) << "no editor window of 1286 x 806; the host's windows:" << editor->windowSizes();
     editor->pump (tickMs + 30);
 
     const auto shown = captureScreen (window, 2);
@@ -401,6 +428,9 @@ TEST (EditorOnScreenAt192Dpi, Vst2ModuleShowsThe2xPictures)
     EXPECT_LT (toSharp, 0.5);
     EXPECT_LT (toSharp * 4.0, toSoft);
 }
+
+INSTANTIATE_TEST_SUITE_P (BothModules, EditorOnScreenAt192Dpi, ::testing::ValuesIn (bothModules),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 } // namespace
 
