@@ -31,11 +31,14 @@ TEST (MeterThread, MeasuresExactlyAsTheMeterOnTheCallersThread)
     struct Case
     {
         int numChannels, numSamples, blockSize;
+        bool uneven; // every other block a third as long, as some decoders deliver them
     };
 
-    // Far more blocks than the ring holds, a last block cut short, and a
-    // file shorter than one block.
-    const Case cases[] = { { 2, 48000 * 3 + 100, 512 }, { 1, 48000, 64 }, { 2, 300, 512 } };
+    // Far more blocks than the ring holds, a last block cut short, blocks
+    // that straddle the meter's slots, and a file shorter than one block.
+    const Case cases[] = {
+        { 2, 48000 * 3 + 100, 512, false }, { 1, 48000, 64, false }, { 2, 48000 * 3, 512, true }, { 2, 300, 512, false }
+    };
 
     for (const auto& c : cases)
     {
@@ -46,14 +49,16 @@ TEST (MeterThread, MeasuresExactlyAsTheMeterOnTheCallersThread)
         SignalMeter direct (c.numChannels, 48000.0);
         MeterThread beside (c.numChannels, 48000.0, c.blockSize);
 
-        for (int start = 0; start < c.numSamples; start += c.blockSize)
+        for (int start = 0, index = 0; start < c.numSamples; ++index)
         {
-            const auto length = std::min (c.blockSize, c.numSamples - start);
+            const auto wanted = c.uneven && index % 2 == 1 ? c.blockSize / 3 : c.blockSize;
+            const auto length = std::min (wanted, c.numSamples - start);
             const juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), c.numChannels, start, length);
             direct.add (block);
             beside.add (block);
             // The caller reuses its buffer at once: the meter must have its own copy.
             audio.clear (start, length);
+            start += length;
         }
 
         const auto expected = direct.figures();
