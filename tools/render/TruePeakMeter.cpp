@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <numeric>
 #include <vector>
 
@@ -106,10 +107,28 @@ namespace
 
         return 0.0;
     }
+
+    // The gain depends on the rate alone, and a render makes a meter per
+    // channel for input and output alike: the last rate's is kept.
+    double filterGainFor (unsigned long sampleRate)
+    {
+        static std::mutex lock;
+        static unsigned long lastRate = 0;
+        static double lastGain = lookAtEverything;
+        const std::lock_guard guard (lock);
+
+        if (sampleRate != lastRate)
+        {
+            lastGain = TruePeakMeter::largestFilterGain (sampleRate);
+            lastRate = sampleRate;
+        }
+
+        return lastGain;
+    }
 } // namespace
 
 TruePeakMeter::TruePeakMeter (unsigned long sampleRate)
-    : meter (ebur128_init (1, sampleRate, EBUR128_MODE_TRUE_PEAK)), filterGain (largestFilterGain (sampleRate))
+    : meter (ebur128_init (1, sampleRate, EBUR128_MODE_TRUE_PEAK)), filterGain (filterGainFor (sampleRate))
 {
 }
 
