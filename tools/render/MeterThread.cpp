@@ -12,12 +12,17 @@ namespace
     // the threads hand over work a few times a second of audio rather than
     // at every block.
     constexpr int framesPerHandOver = 8192;
+
+    // Whole blocks, so that a steady stream of them fills slots exactly.
+    int slotLengthFor (int blockSize)
+    {
+        const auto block = std::max (1, blockSize);
+        return block * ((framesPerHandOver + block - 1) / block);
+    }
 } // namespace
 
 MeterThread::MeterThread (int numChannels, double sampleRate, int blockSize)
-    : meter (numChannels, sampleRate), lengths (numSlots, 0),
-      slotLength (std::max (1, blockSize)
-                  * ((framesPerHandOver + std::max (1, blockSize) - 1) / std::max (1, blockSize)))
+    : meter (numChannels, sampleRate), lengths (numSlots, 0), slotLength (slotLengthFor (blockSize))
 {
     for (size_t i = 0; i < numSlots; ++i)
         slots.emplace_back (numChannels, slotLength);
