@@ -16,17 +16,7 @@ TEST (AudioInputFuzzInputs, EveryStoredInputKeepsTheInvariants)
     QuillfernAudioProcessor processor;
     ASSERT_GE (quillfern::fuzz::storedInputsIn (QUILLFERN_AUDIO_SEEDS_DIR).size(), 3);
 
-    for (const auto* folder : { QUILLFERN_AUDIO_SEEDS_DIR, QUILLFERN_AUDIO_REGRESSIONS_DIR })
-    {
-        for (const auto& file : quillfern::fuzz::storedInputsIn (folder))
-        {
-            juce::MemoryBlock bytes;
-            ASSERT_TRUE (file.loadFileAsData (bytes)) << file.getFullPathName();
-            EXPECT_EQ (quillfern::fuzz::checkReadingAudio (
-                           processor, static_cast<const std::uint8_t*> (bytes.getData()), bytes.getSize()),
-                       "")
-                << file.getFullPathName();
-        }
-    }
+    quillfern::fuzz::expectStoredInputsKeepTheInvariants (
+        quillfern::fuzz::checkReadingAudio, processor, { QUILLFERN_AUDIO_SEEDS_DIR, QUILLFERN_AUDIO_REGRESSIONS_DIR });
 }
 } // namespace

@@ -14,18 +14,8 @@ TEST (SavedStateFuzzInputs, EveryStoredInputKeepsTheInvariants)
     ASSERT_FALSE (quillfern::fuzz::storedInputsIn (QUILLFERN_STATE_FIXTURES_DIR).isEmpty());
 
     QuillfernAudioProcessor processor;
-    for (const auto* folder :
-         { QUILLFERN_FUZZ_SEEDS_DIR, QUILLFERN_FUZZ_REGRESSIONS_DIR, QUILLFERN_STATE_FIXTURES_DIR })
-    {
-        for (const auto& file : quillfern::fuzz::storedInputsIn (folder))
-        {
-            juce::MemoryBlock bytes;
-            ASSERT_TRUE (file.loadFileAsData (bytes)) << file.getFullPathName();
-            EXPECT_EQ (quillfern::fuzz::checkRestoringState (
-                           processor, static_cast<const std::uint8_t*> (bytes.getData()), bytes.getSize()),
-                       "")
-                << file.getFullPathName();
-        }
-    }
+    quillfern::fuzz::expectStoredInputsKeepTheInvariants (
+        quillfern::fuzz::checkRestoringState, processor,
+        { QUILLFERN_FUZZ_SEEDS_DIR, QUILLFERN_FUZZ_REGRESSIONS_DIR, QUILLFERN_STATE_FIXTURES_DIR });
 }
 } // namespace
