@@ -14,6 +14,8 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -110,45 +112,47 @@ private:
     HWND window;
 };
 
-// The editor's window: the innermost window of the editor's size, in device
-// pixels on a display at `scale` times 96 dots per inch.
-HWND findEditorWindow (HWND host, int scale = 1)
+// Every window inside the host's, each before those inside it, with its client size.
+struct ChildWindow
 {
-    struct Search
-    {
-        HWND found = nullptr;
-        int width, height;
-    } search { nullptr, editorWidth * scale, editorHeight * scale };
+    HWND handle;
+    int width, height;
+};
+
+std::vector<ChildWindow> childWindowsOf (HWND host)
+{
+    std::vector<ChildWindow> children;
     EnumChildWindows (
         host,
         [] (HWND child, LPARAM data) -> BOOL
         {
-            auto& s = *reinterpret_cast<Search*> (data);
             RECT r {};
             GetClientRect (child, &r);
-            if (r.right - r.left == s.width && r.bottom - r.top == s.height)
-                s.found = child;
+            reinterpret_cast<std::vector<ChildWindow>*> (data)->push_back (
+                { child, r.right - r.left, r.bottom - r.top });
             return TRUE;
         },
-        reinterpret_cast<LPARAM> (&search));
-    return search.found;
+        reinterpret_cast<LPARAM> (&children));
+    return children;
+}
+
+// The editor's window: the innermost window of the editor's size, in device
+// pixels on a display at `scale` times 96 dots per inch.
+HWND findEditorWindow (HWND host, int scale = 1)
+{
+    HWND found = nullptr;
+    for (const auto& child : childWindowsOf (host))
+        if (child.width == editorWidth * scale && child.height == editorHeight * scale)
+            found = child.handle;
+    return found;
 }
 
 // The client sizes of the host's windows, for a failure message.
 std::string windowSizes (HWND host)
 {
     std::string sizes;
-    EnumChildWindows (
-        host,
-        [] (HWND child, LPARAM data) -> BOOL
-        {
-            RECT r {};
-            GetClientRect (child, &r);
-            *reinterpret_cast<std::string*> (data) +=
-                " " + std::to_string (r.right - r.left) + "x" + std::to_string (r.bottom - r.top);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM> (&sizes));
+    for (const auto& child : childWindowsOf (host))
+        sizes += " " + std::to_string (child.width) + "x" + std::to_string (child.height);
     return sizes.empty() ? " none" : sizes;
 }
 
