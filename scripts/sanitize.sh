@@ -6,7 +6,9 @@
 #   scripts/sanitize.sh thread    ThreadSanitizer in build-tsan/: the tests that run threads,
 #                                 and the editor's and dialogs' tests
 #
-# Only the VST 2 module is built (its test loads it); no benchmarks. Set
+# Only the VST 2 module is built (its test loads it), and for address also the
+# VST3 bundle, which pluginval checks with the sanitizer's runtime preloaded
+# (label validators); no benchmarks. Set
 # QUILLFERN_BUILD_LOCK to a file to serialise the builds with others on a
 # shared machine (flock).
 set -euo pipefail
@@ -27,8 +29,8 @@ thread_programs=(ProcessorTest UpdateCheckTest StressTest EditorTest DialogTest)
 thread_tests='^(Processor|UpdateCheck)\.|/ProcessorPaths\.|^Stress\.SixtyFour|(^|/)(Editor|Dialog|KnobStrip)[A-Za-z]*\.'
 
 case $kind in
-  address) build_dir=build-asan; targets=() ;;
-  thread) build_dir=build-tsan; targets=("${thread_programs[@]}") ;;
+  address) build_dir=build-asan; targets=(); formats="VST;VST3" ;;
+  thread) build_dir=build-tsan; targets=("${thread_programs[@]}"); formats=VST ;;
   *) echo "usage: $0 address|thread" >&2; exit 2 ;;
 esac
 
@@ -43,7 +45,7 @@ jobs="$(nproc 2>/dev/null || echo 2)"
 # As in the normal test build, the update check of the loaded VST 2 module
 # goes to a loopback port where nothing listens.
 locked cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DQUILLFERN_SANITIZE="$kind" \
-  -DQUILLFERN_FORMATS=VST -DQUILLFERN_BUILD_BENCHMARKS=OFF -DQUILLFERN_WEB_HOST=localhost:9
+  -DQUILLFERN_FORMATS="$formats" -DQUILLFERN_BUILD_BENCHMARKS=OFF -DQUILLFERN_WEB_HOST=localhost:9
 build_args=(--build "$build_dir" --parallel "$jobs")
 for t in "${targets[@]}"; do build_args+=(--target "$t"); done
 locked cmake "${build_args[@]}"

@@ -9,19 +9,25 @@ cd "$(dirname "$0")/.."
 export QUILLFERN_BUILD_DIR="${QUILLFERN_BUILD_DIR:-build-tests}"
 scripts/setup.sh all
 scripts/build.sh -DQUILLFERN_WEB_HOST=localhost:9
-ctest --test-dir "$QUILLFERN_BUILD_DIR" --output-on-failure --timeout 600
+ctest --test-dir "$QUILLFERN_BUILD_DIR" --output-on-failure --timeout 600 -LE validators
 
-# Then the sanitizer builds, a bounded fuzzing run and the Windows module
-# under Wine, each timed; every one runs even if an earlier one fails, and any
-# failure fails the whole.
-failed=()
-for step in "scripts/sanitize.sh address" "scripts/sanitize.sh thread" "scripts/fuzz.sh 60" "scripts/windows.sh"; do
+# Then the trade's validators, the sanitizer builds, a bounded fuzzing run and
+# the Windows module under Wine, each timed; every one runs even if an earlier
+# one fails, and any failure fails the whole. A step that exits 77 was skipped.
+failed=() skipped=()
+for step in "scripts/validate.sh" "scripts/sanitize.sh address" "scripts/sanitize.sh thread" "scripts/fuzz.sh 60" \
+  "scripts/windows.sh"; do
   started=$SECONDS
   status=0
   $step || status=$?
-  echo "== $step: $((SECONDS - started)) s, $([ $status -eq 0 ] && echo passed || echo "FAILED ($status)")"
-  [ $status -eq 0 ] || failed+=("$step")
+  case $status in
+    0) verdict=passed ;;
+    77) verdict=skipped; skipped+=("$step") ;;
+    *) verdict="FAILED ($status)"; failed+=("$step") ;;
+  esac
+  echo "== $step: $((SECONDS - started)) s, $verdict"
 done
+[ ${#skipped[@]} -eq 0 ] || echo "SKIPPED: ${skipped[*]}"
 if [ ${#failed[@]} -gt 0 ]; then
   echo "FAILED: ${failed[*]}"
   exit 1

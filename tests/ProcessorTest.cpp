@@ -521,6 +521,28 @@ TEST (Processor, AnswersTheFixedQuestionsOfAnEffect)
     }
 }
 
+// The one program is unnamed everywhere but in VST3, whose hosts show it in a
+// preset list and reject an empty name there.
+TEST (Processor, NamesItsProgramOnlyForVst3Hosts)
+{
+    const struct
+    {
+        juce::AudioProcessor::WrapperType wrapper;
+        const char* name;
+    } cases[] = { { juce::AudioProcessor::wrapperType_VST, "" },
+                  { juce::AudioProcessor::wrapperType_VST3, "Default" },
+                  { juce::AudioProcessor::wrapperType_LV2, "" },
+                  { juce::AudioProcessor::wrapperType_Standalone, "" } };
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (c.wrapper);
+        QuillfernAudioProcessor processor;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        EXPECT_EQ (processor.getProgramName (0), c.name) << c.wrapper;
+        EXPECT_EQ (processor.getProgramName (1), "") << c.wrapper;
+    }
+}
+
 TEST (Processor, ZeroLengthBlockChangesNothing)
 {
     const auto in = testSignal (2, 1000);

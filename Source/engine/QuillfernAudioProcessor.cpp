@@ -220,8 +220,12 @@ int QuillfernAudioProcessor::getCurrentProgram()
 void QuillfernAudioProcessor::setCurrentProgram (int)
 {
 }
-const juce::String QuillfernAudioProcessor::getProgramName (int)
+const juce::String QuillfernAudioProcessor::getProgramName (int index)
 {
+    // VST3 hosts list the single program in a preset menu and reject a nameless
+    // entry; VST 2 hosts and their saved projects have always seen it unnamed.
+    if (wrapperType == wrapperType_VST3 && index == 0)
+        return "Default";
     return {};
 }
 void QuillfernAudioProcessor::changeProgramName (int, const juce::String&)

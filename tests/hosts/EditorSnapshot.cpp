@@ -1,8 +1,11 @@
 // The editor at its default settings, drawn off screen after its first poll,
 // and compared with a screenshot of a real host showing it.
 //
-//   quillfern-editor-snapshot write OUT.png
+//   quillfern-editor-snapshot write OUT.png [SCALE]
 //   quillfern-editor-snapshot find SCREENSHOT.png [CROP.png]
+//
+// "write" also makes the README's picture of the window at 200 %
+// (`write docs/editor-2x.png 2`): a screen at that scale draws it so.
 //
 // "find" looks for the editor's exact top-left corner in the screenshot,
 // prints where it is and how far its pixels differ, optionally writes the
@@ -15,12 +18,12 @@
 
 namespace
 {
-juce::Image editorAtDefaults()
+juce::Image editorAtDefaults (float scale = 1.0f)
 {
     QuillfernAudioProcessor processor;
     QuillfernAudioProcessorEditor editor (processor);
     editor.timerCallback();
-    return editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f).convertedToFormat (juce::Image::RGB);
+    return editor.createComponentSnapshot (editor.getLocalBounds(), true, scale).convertedToFormat (juce::Image::RGB);
 }
 
 int difference (const juce::Image& screen, juce::Point<int> at, const juce::Image& editor)
@@ -84,18 +87,19 @@ int main (int argc, char** argv)
     const juce::ScopedJuceInitialiser_GUI gui;
     const juce::StringArray args (argv + 1, argc - 1);
 
-    if (args.size() == 2 && args[0] == "write")
+    const auto scale = args.size() == 3 ? args[2].getFloatValue() : 1.0f;
+    if ((args.size() == 2 || args.size() == 3) && args[0] == "write" && scale >= 1.0f && scale <= 4.0f)
     {
         const juce::File out (juce::File::getCurrentWorkingDirectory().getChildFile (args[1]));
         out.deleteFile();
         juce::FileOutputStream stream (out);
-        return juce::PNGImageFormat().writeImageToStream (editorAtDefaults(), stream) ? 0 : 1;
+        return juce::PNGImageFormat().writeImageToStream (editorAtDefaults (scale), stream) ? 0 : 1;
     }
 
     if ((args.size() == 2 || args.size() == 3) && args[0] == "find")
         return find (juce::File::getCurrentWorkingDirectory().getChildFile (args[1]),
                      args.size() == 3 ? juce::File::getCurrentWorkingDirectory().getChildFile (args[2]) : juce::File());
 
-    std::cerr << "usage: quillfern-editor-snapshot write OUT.png | find SCREENSHOT.png [CROP.png]\n";
+    std::cerr << "usage: quillfern-editor-snapshot write OUT.png [SCALE 1-4] | find SCREENSHOT.png [CROP.png]\n";
     return 2;
 }

@@ -3,11 +3,13 @@
 # run it: silent installs (default folders, the folder hosts register, /D=),
 # the test hosts loading the modules from where they were installed, a second
 # install over the first, and a silent uninstall that takes away exactly what
-# was installed.
+# was installed. Another maker's plug-ins are in both plug-in folders before
+# the first install, and must come through unchanged. With the VST3 SDK's
+# validator, the installed bundle must pass its extensive tests too.
 #
-# usage: setup_check.sh SETUP.exe PREFIX VST3_HOST.exe VST2_HOST.exe
+# usage: setup_check.sh SETUP.exe PREFIX VST3_HOST.exe VST2_HOST.exe [VST3_VALIDATOR.exe]
 set -uo pipefail
-setup=$1 prefix=$2 vst3_host=$3 vst2_host=$4
+setup=$1 prefix=$2 vst3_host=$3 vst2_host=$4 validator=${5:-}
 here=$(cd "$(dirname "$0")" && pwd)
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winedbg.exe="
 wine=/usr/lib/wine/wine64
@@ -39,6 +41,15 @@ done
 
 rm -rf "$prefix" "$prefix.lock" "$prefix.log"
 "$here/wine-prefix.sh" || exit 1
+
+# Another maker's VST3 bundle in the VST3 folder, which the setup program did
+# not make and must not take away.
+others="$programs/Common Files/VST3/Other Maker.vst3"
+mkdir -p "$others/Contents/x86_64-win" "$others/Contents/Resources"
+echo "another maker's module" > "$others/Contents/x86_64-win/Other Maker.vst3"
+echo "another maker's picture" > "$others/Contents/Resources/knob.png"
+others_sum() { (cd "$others" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256sum | sha256sum); }
+others_before=$(others_sum)
 before=$(snapshot)
 
 # 1. Silent install into a prefix without a registered VST 2 folder.
@@ -59,6 +70,12 @@ check "the VST3 host loads the installed bundle" env QUILLFERN_VST3_BUNDLE='C:\P
 check "the VST 2 host loads the installed module" env QUILLFERN_VST2_MODULE='C:\Program Files\VSTPlugins\Quillfern.dll' \
   "$wine" "$vst2_host" --gtest_brief=1 '--gtest_filter=Vst2Table.*:WindowsModule.SoundsLike*'
 "$server" -w
+if [ -n "$validator" ]; then
+  check "the VST3 SDK's validator passes the installed bundle" "$here/../validators/run_validator.sh" \
+    "$prefix.validator.log" vst3 "$wine" "$validator" -e 'C:\Program Files\Common Files\VST3\Quillfern.vst3'
+  "$server" -w
+fi
+check "the other maker's VST3 bundle untouched by the install" test "$(others_sum)" = "$others_before"
 
 # 3. Installing again leaves one copy of each file.
 win "$setup" /S
@@ -87,6 +104,8 @@ win "$uninstaller" /S
 check "the VST3 module removed" test ! -e "$vst3"
 check "the VST 2 module removed" test ! -e "$c/Hosts/VST Plug-ins/Quillfern.dll"
 check "the user's file kept" test -f "$c/Hosts/VST Plug-ins/Other.dll"
+check "the other maker's VST3 bundle untouched by the uninstall" test "$(others_sum)" = "$others_before"
+check "the VST3 folder kept, holding it" test -d "$programs/Common Files/VST3"
 check "the uninstall key removed" test -z "$(reg_value DisplayName)"
 rm -rf "$c/Hosts"
 after=$(snapshot)
