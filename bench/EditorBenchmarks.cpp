@@ -1,11 +1,13 @@
 // Cost of one full repaint of the editor, as the 50 ms poll asks for it,
 // against a plain copy of a picture of the same size in the same run: at
-// scale 1, and at scale 2 as on a high-density screen, where the window is
-// 1286 x 806 device pixels drawn from the 2x pictures.
+// scale 1, at scale 2 as on a high-density screen, where the window is
+// 1286 x 806 device pixels drawn from the 2x pictures, and at 150 %, where it
+// is 965 x 605 drawn from the 2x pictures resampled once for that scale.
 #include "editor/QuillfernAudioProcessorEditor.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <fstream>
 #include <string>
 
@@ -19,8 +21,8 @@ namespace
         QuillfernAudioProcessor processor;
         QuillfernAudioProcessorEditor editor (processor);
         editor.timerCallback();
-        juce::Image target (juce::Image::ARGB, juce::roundToInt (static_cast<float> (editor.getWidth()) * scale),
-                            juce::roundToInt (static_cast<float> (editor.getHeight()) * scale), true);
+        juce::Image target (juce::Image::ARGB, static_cast<int> (std::ceil (static_cast<float> (editor.getWidth()) * scale)),
+                            static_cast<int> (std::ceil (static_cast<float> (editor.getHeight()) * scale)), true);
 
         for (auto _ : state)
         {
@@ -62,6 +64,14 @@ namespace
     {
         copyRepeatedly (state, 1286, 806);
     }
+    void Editor_FullPaint150 (benchmark::State& state)
+    {
+        paintRepeatedly (state, 1.5f);
+    }
+    void Editor_ImageCopy150 (benchmark::State& state)
+    {
+        copyRepeatedly (state, 965, 605);
+    }
 
     double residentMegabytes()
     {
@@ -72,11 +82,13 @@ namespace
         return 0.0;
     }
 
-    // What opening one editor and painting it once at a scale adds to the
-    // process's resident memory, from a cache holding no pictures.
+    // What opening one editor and painting it once at a scale (in per cent)
+    // adds to the process's resident memory, from a cache holding no
+    // pictures. Run each scale in a fresh process for the time to first paint:
+    //   quillfern-bench --benchmark_filter='Editor_FirstPaintMemory/200$'
     void Editor_FirstPaintMemory (benchmark::State& state)
     {
-        const auto scale = static_cast<float> (state.range (0));
+        const auto scale = static_cast<float> (state.range (0)) / 100.0f;
         double growth = 0.0;
         for (auto _ : state)
         {
@@ -86,8 +98,8 @@ namespace
                 QuillfernAudioProcessor processor;
                 QuillfernAudioProcessorEditor editor (processor);
                 editor.timerCallback();
-                juce::Image target (juce::Image::ARGB, juce::roundToInt (643.0f * scale),
-                                    juce::roundToInt (403.0f * scale), true);
+                juce::Image target (juce::Image::ARGB, static_cast<int> (std::ceil (643.0f * scale)),
+                                    static_cast<int> (std::ceil (403.0f * scale)), true);
                 juce::Graphics g (target);
                 g.addTransform (juce::AffineTransform::scale (scale));
                 editor.paintEntireComponent (g, false);
@@ -102,7 +114,15 @@ namespace
     BENCHMARK (Editor_ImageCopy)->Unit (benchmark::kMicrosecond);
     BENCHMARK (Editor_FullPaint2x)->Unit (benchmark::kMicrosecond);
     BENCHMARK (Editor_ImageCopy2x)->Unit (benchmark::kMicrosecond);
-    BENCHMARK (Editor_FirstPaintMemory)->Arg (1)->Arg (2)->Iterations (1)->Unit (benchmark::kMillisecond);
+    BENCHMARK (Editor_FullPaint150)->Unit (benchmark::kMicrosecond);
+    BENCHMARK (Editor_ImageCopy150)->Unit (benchmark::kMicrosecond);
+    BENCHMARK (Editor_FirstPaintMemory)
+        ->Arg (100)
+        ->Arg (125)
+        ->Arg (150)
+        ->Arg (200)
+        ->Iterations (1)
+        ->Unit (benchmark::kMillisecond);
 
 } // namespace
 } // namespace quillfern::bench

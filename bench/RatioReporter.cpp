@@ -71,10 +71,12 @@ void RatioReporter::Finalize()
     }
 
     // The editor repaints itself whole 20 times a second while it is showing;
-    // on a screen at 200 % it paints four times the pixels from the 2x pictures.
+    // on a screen at 200 % it paints four times the pixels from the 2x pictures,
+    // at 150 % from those resampled once for that scale.
     for (const auto& [paintName, copyName, size] :
          { std::tuple ("Editor_FullPaint", "Editor_ImageCopy", "643 x 403"),
-           std::tuple ("Editor_FullPaint2x", "Editor_ImageCopy2x", "1286 x 806") })
+           std::tuple ("Editor_FullPaint2x", "Editor_ImageCopy2x", "1286 x 806"),
+           std::tuple ("Editor_FullPaint150", "Editor_ImageCopy150", "965 x 605") })
     {
         const auto paint = usPerPaint.find (paintName);
         const auto copy = usPerPaint.find (copyName);

@@ -39,6 +39,8 @@ set(QUILLFERN_SOURCES
   Source/editor/QuillfernAudioProcessorEditor.cpp
   Source/editor/CustomLookAndFeel.cpp
   Source/editor/PictureAtScale.cpp
+  Source/editor/AreaResampler.cpp
+  Source/editor/EditorPictures.cpp
   Source/editor/Dialogs.cpp
   Source/editor/DialogTexts.cpp
   Source/editor/UiLanguage.cpp

@@ -2,6 +2,8 @@
 
 #include "editor/EditorPictures.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 #include <cmath>
 
 namespace
@@ -10,10 +12,12 @@ namespace
 // frame is as tall as the knob. A frame that would run past the strip's end
 // becomes the last whole frame, never a part of one. Heights and offsets are
 // in editor pixels at either density of the strip.
-void drawStripFrame (juce::Graphics& g, const PictureResource& picture, int width, int height, float position)
+void drawStripFrame (juce::Graphics& g, const PictureResource& picture, int width, int height, float position,
+                     const juce::Component& knob)
 {
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    const PictureAtScale strip (g, picture);
+    const auto* editor = knob.findParentComponentOfClass<juce::AudioProcessorEditor>();
+    const PictureAtScale strip (g, picture, editor != nullptr ? editor->getLocalPoint (&knob, juce::Point<int>()) : juce::Point<int>());
 
     // A value that is not a number reads as 0 and never reaches the integer
     // conversion, whose result would be undefined.
@@ -27,15 +31,15 @@ void drawStripFrame (juce::Graphics& g, const PictureResource& picture, int widt
 } // namespace
 
 void CustomLookAndFeel_DepthSlider::drawRotarySlider (juce::Graphics& g, int, int, int width, int height,
-                                                      float sliderPosProportional, float, float, juce::Slider&)
+                                                      float sliderPosProportional, float, float, juce::Slider& slider)
 {
-    drawStripFrame (g, quillfern::pictures::depthStrip(), width, height, sliderPosProportional);
+    drawStripFrame (g, quillfern::pictures::depthStrip(), width, height, sliderPosProportional, slider);
 }
 
 void CustomLookAndFeel_SnapSlider::drawRotarySlider (juce::Graphics& g, int, int, int width, int height,
-                                                     float sliderPosProportional, float, float, juce::Slider&)
+                                                     float sliderPosProportional, float, float, juce::Slider& slider)
 {
-    drawStripFrame (g, quillfern::pictures::snapStrip(), width, height, sliderPosProportional);
+    drawStripFrame (g, quillfern::pictures::snapStrip(), width, height, sliderPosProportional, slider);
 }
 
 void CustomLookAndFeel_BypassBtn::drawTickBox (juce::Graphics&, juce::Component&, float, float, float, float, bool,

@@ -30,3 +30,11 @@ inline PictureResource snapStrip()
              BinaryData::snapKnob2x_pngSize };
 }
 } // namespace quillfern::pictures
+
+namespace quillfern::pictures
+{
+// Every picture a paint at `scale` draws from, decoded side by side where the
+// image cache lacks it: at 2x the two knob strips are most of the work of
+// opening the editor, and one after the other they make the user wait.
+void decodeTogether (float scale);
+} // namespace quillfern::pictures

@@ -128,6 +128,7 @@ void QuillfernAudioProcessorEditor::paint (juce::Graphics& g)
     g.fillAll (juce::Colour (0xff555555));
     g.setOpacity (1.0f);
 
+    quillfern::pictures::decodeTogether (g.getInternalContext().getPhysicalPixelScaleFactor());
     PictureAtScale (g, quillfern::pictures::background()).drawAt (g, 0, 0);
 
     if (enableButton->getToggleState())

@@ -1,6 +1,7 @@
 #include "editor/EditorHarness.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -44,10 +45,17 @@ namespace
 namespace quillfern::test
 {
 
+// Drawn as a screen at that scale draws it: the framework's own snapshot
+// rounds the image's size and stretches each axis to fit it, which at 150 %
+// would paint at 1.5008 x 1.5012 instead.
 juce::Image snapshot (juce::Component& component, float scale)
 {
-    return component.createComponentSnapshot (component.getLocalBounds(), true, scale)
-        .convertedToFormat (juce::Image::ARGB);
+    juce::Image image (juce::Image::ARGB, static_cast<int> (std::ceil (static_cast<float> (component.getWidth()) * scale)),
+                       static_cast<int> (std::ceil (static_cast<float> (component.getHeight()) * scale)), true);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    component.paintEntireComponent (g, true);
+    return image;
 }
 
 int maxDifference (const juce::Image& image, juce::Rectangle<int> area, const juce::Image& expected)

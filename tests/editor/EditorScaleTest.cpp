@@ -147,10 +147,11 @@ std::pair<double, double> distancesWhereCandidatesDiffer (const juce::Image& sho
 // of the source pixels it covers: what an ideal display of the picture at that
 // ratio shows. The result is `size` pixels square; its first pixel starts
 // `start` device pixels right of and below the picture's top-left corner.
-juce::Image areaResampled (const juce::Image& picture, double ratio, juce::Point<double> start, int size)
+juce::Image areaResampled (const juce::Image& picture, double ratio, juce::Point<double> start, int width,
+                           int height)
 {
     // For each destination column or row, the source pixels it covers and their weights.
-    const auto taps = [&] (double offset)
+    const auto taps = [&] (double offset, int size)
     {
         std::vector<std::vector<std::pair<int, double>>> result (static_cast<size_t> (size));
         for (int i = 0; i < size; ++i)
@@ -164,13 +165,13 @@ juce::Image areaResampled (const juce::Image& picture, double ratio, juce::Point
         }
         return result;
     };
-    const auto columns = taps (start.x), rows = taps (start.y);
+    const auto columns = taps (start.x, width), rows = taps (start.y, height);
 
-    juce::Image out (juce::Image::ARGB, size, size, false);
+    juce::Image out (juce::Image::ARGB, width, height, false);
     const juce::Image::BitmapData src (picture, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData dst (out, juce::Image::BitmapData::writeOnly);
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x)
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
         {
             double r = 0.0, g = 0.0, b = 0.0;
             for (const auto& [sy, wy] : rows[static_cast<size_t> (y)])
@@ -220,29 +221,71 @@ TEST (EditorAtScale1_5, KnobsAreThe2xFramesReduced)
         const auto start = first.toDouble() - corner;
         const auto shown = image.getClippedImage ({ first.x, first.y, devicePixels, devicePixels });
         const auto [from2x, from1x] =
-            distancesWhereCandidatesDiffer (shown, areaResampled (knob.twice, 0.75, start, devicePixels),
-                                            areaResampled (knob.once, 1.5, start, devicePixels), 12);
+            distancesWhereCandidatesDiffer (shown, areaResampled (knob.twice, 0.75, start, devicePixels, devicePixels),
+                                            areaResampled (knob.once, 1.5, start, devicePixels, devicePixels), 12);
         EXPECT_LT (from2x, 0.85 * from1x) << knob.area.toString() << ": " << from2x << " against " << from1x;
     }
 }
 
-} // namespace
+// At 125 %, 150 % and 175 % each picture is the 2x one as an ideal display
+// reduces it: every whole device pixel inside a picture's area is the
+// area-weighted mean of the 2x pixels it covers. Allowed: 2 levels per
+// channel, for the window's float sums against the reference's doubles (at
+// most 1 level apart). Nearest-neighbour sampling misses by tens of levels
+// along every edge, the pointer and the lettering, as does the 1x picture
+// enlarged.
+struct FractionalCase
+{
+    float scale;
+    juce::Rectangle<int> area;
+    const char* what;
+};
 
-namespace
+class EditorAtFractionalScale : public ::testing::TestWithParam<FractionalCase>
 {
-// The window at 200 %, as a high-density screen shows it, for the documentation.
-TEST (EditorSnapshots, TheWindowAtTwiceTheResolution)
+};
+
+TEST_P (EditorAtFractionalScale, ShowsThe2xPicturesAreaResampled)
 {
+    const auto c = GetParam();
     auto processor = makeProcessor (2);
     QuillfernAudioProcessorEditor editor (*processor);
-    editor.timerCallback();
-    const auto image = snapshot (editor, 2.0f);
+    editor.timerCallback(); // the defaults: Depth frame 19, Snap frame 38, the lamp lit
+    const auto image = snapshot (editor, c.scale);
 
-    const auto folder = juce::File (QUILLFERN_EDITOR_SNAPSHOTS_DIR);
-    folder.createDirectory();
-    const auto file = folder.getChildFile ("editor-2x.png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+    const auto background = decode (BinaryData::background2x_png, BinaryData::background2x_pngSize);
+    const auto picture = [&]() -> juce::Image
+    {
+        if (c.area == depthKnobArea)
+            return frameOf (depthStrip2x(), 19, 2 * frameSize);
+        if (c.area == snapKnobArea)
+            return frameOf (snapStrip2x(), 38, 2 * frameSize);
+        if (c.area == litButtonArea)
+            return decode (BinaryData::bypassBtnOn2x_png, BinaryData::bypassBtnOn2x_pngSize);
+        return background.getClippedImage (c.area * 2);
+    }();
+
+    const auto corner = c.area.toDouble() * static_cast<double> (c.scale);
+    const juce::Point<int> first (static_cast<int> (std::ceil (corner.getX() - 1.0e-9)),
+                                  static_cast<int> (std::ceil (corner.getY() - 1.0e-9)));
+    const auto width = static_cast<int> (std::floor (corner.getRight() + 1.0e-9)) - first.x;
+    const auto height = static_cast<int> (std::floor (corner.getBottom() + 1.0e-9)) - first.y;
+    const auto expected = areaResampled (picture, c.scale / 2.0, first.toDouble() - corner.getPosition(), width, height);
+    EXPECT_LE (maxDifference (image, { first.x, first.y, width, height }, expected), 2) << c.what << " at " << c.scale;
 }
+
+std::vector<FractionalCase> fractionalCases()
+{
+    std::vector<FractionalCase> cases;
+    for (const auto scale : { 1.25f, 1.5f, 1.75f })
+        for (const auto& [area, what] : { std::pair { depthKnobArea, "Depth knob" }, std::pair { snapKnobArea, "Snap knob" },
+                                          std::pair { litButtonArea, "lamp" }, std::pair { nameArea, "name" },
+                                          std::pair { juce::Rectangle<int> (0, 0, 643, 24), "top edge" },
+                                          std::pair { juce::Rectangle<int> (0, 335, 643, 68), "bottom edge" } })
+            cases.push_back ({ scale, area, what });
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P (Scales, EditorAtFractionalScale, ::testing::ValuesIn (fractionalCases()));
+
 } // namespace
