@@ -41,6 +41,7 @@ set(QUILLFERN_SOURCES
   Source/editor/PictureAtScale.cpp
   Source/editor/AreaResampler.cpp
   Source/editor/EditorPictures.cpp
+  Source/editor/DesktopScale.cpp
   Source/editor/Dialogs.cpp
   Source/editor/DialogTexts.cpp
   Source/editor/UiLanguage.cpp

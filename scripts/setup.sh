@@ -35,6 +35,8 @@ test_packages=(
   # The editor on a virtual display, in jalv over JACK's dummy driver, with
   # the fonts the Japanese texts need and the one the pictures are lettered in.
   xvfb xauth imagemagick jalv jackd2 fonts-noto-cjk fonts-inter
+  # A desktop at 200 %, announced over XSETTINGS as GTK desktops do.
+  xsettingsd
 )
 # The Windows x64 cross build and Wine to run it (scripts/windows.sh).
 windows_packages=(

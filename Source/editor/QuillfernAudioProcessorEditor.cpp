@@ -1,6 +1,7 @@
 #include "editor/QuillfernAudioProcessorEditor.h"
 
 #include "BinaryData.h"
+#include "editor/DesktopScale.h"
 #include "editor/EditorPictures.h"
 #include "editor/RepaintFallback.h"
 #include "editor/UiLanguage.h"
@@ -103,7 +104,16 @@ QuillfernAudioProcessorEditor::QuillfernAudioProcessorEditor (QuillfernAudioProc
     logoButton.setWantsKeyboardFocus (false);
 
     setSize (editorWidth, editorHeight);
+    // Hosts that never set a scale get the desktop's from the start.
+    setScaleFactor (1.0f);
     startTimer (pollPeriodMs);
+}
+
+void QuillfernAudioProcessorEditor::setScaleFactor (float newScale)
+{
+    juce::AudioProcessorEditor::setScaleFactor (
+        quillfern::editorScaleFor (audioProcessor.wrapperType, newScale, quillfern::desktopScale(),
+                                   quillfern::frameworkScale()));
 }
 
 QuillfernAudioProcessorEditor::~QuillfernAudioProcessorEditor()

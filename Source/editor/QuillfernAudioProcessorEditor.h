@@ -22,6 +22,8 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    // The host's scale, or the desktop's where the host gives none.
+    void setScaleFactor (float newScale) override;
 
     void sliderValueChanged (juce::Slider* slider) override;
     void sliderDragStarted (juce::Slider* slider) override;

@@ -2,7 +2,9 @@
 // at the same places in the window, while the rules that choose what to show
 // stay those of scale 1 (EditorTest checks scale 1 to the pixel).
 #include "BinaryData.h"
+#include "editor/DesktopScale.h"
 #include "editor/EditorHarness.h"
+#include "support/AreaResampled.h"
 #include "editor/QuillfernAudioProcessorEditor.h"
 #include "support/ProcessorFixture.h"
 
@@ -143,51 +145,6 @@ std::pair<double, double> distancesWhereCandidatesDiffer (const juce::Image& sho
     return { toFirst / (3.0 * count), toSecond / (3.0 * count) };
 }
 
-// picture resampled by `ratio`, each destination pixel the area-weighted mean
-// of the source pixels it covers: what an ideal display of the picture at that
-// ratio shows. The result is `size` pixels square; its first pixel starts
-// `start` device pixels right of and below the picture's top-left corner.
-juce::Image areaResampled (const juce::Image& picture, double ratio, juce::Point<double> start, int width,
-                           int height)
-{
-    // For each destination column or row, the source pixels it covers and their weights.
-    const auto taps = [&] (double offset, int size)
-    {
-        std::vector<std::vector<std::pair<int, double>>> result (static_cast<size_t> (size));
-        for (int i = 0; i < size; ++i)
-        {
-            const double from = (offset + i) / ratio, to = (offset + i + 1) / ratio;
-            for (int k = static_cast<int> (std::floor (from)); k < static_cast<int> (std::ceil (to)); ++k)
-            {
-                const double overlap = std::min (to, k + 1.0) - std::max (from, static_cast<double> (k));
-                result[static_cast<size_t> (i)].emplace_back (k, overlap * ratio);
-            }
-        }
-        return result;
-    };
-    const auto columns = taps (start.x, width), rows = taps (start.y, height);
-
-    juce::Image out (juce::Image::ARGB, width, height, false);
-    const juce::Image::BitmapData src (picture, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData dst (out, juce::Image::BitmapData::writeOnly);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-        {
-            double r = 0.0, g = 0.0, b = 0.0;
-            for (const auto& [sy, wy] : rows[static_cast<size_t> (y)])
-                for (const auto& [sx, wx] : columns[static_cast<size_t> (x)])
-                {
-                    const auto c = src.getPixelColour (sx, sy);
-                    r += wx * wy * c.getRed();
-                    g += wx * wy * c.getGreen();
-                    b += wx * wy * c.getBlue();
-                }
-            const auto level = [] (double v)
-            { return static_cast<juce::uint8> (juce::jlimit (0.0, 255.0, std::round (v))); };
-            dst.setPixelColour (x, y, juce::Colour (level (r), level (g), level (b)));
-        }
-    return out;
-}
 
 // At 150 % the frames are the 2x ones reduced, not the 1x ones enlarged. The
 // measure: over the knob's device pixels where the ideal reduction of the 2x
@@ -287,5 +244,26 @@ std::vector<FractionalCase> fractionalCases()
 }
 
 INSTANTIATE_TEST_SUITE_P (Scales, EditorAtFractionalScale, ::testing::ValuesIn (fractionalCases()));
+
+// Whose scale the editor draws at: the host's where it gives one, else what
+// the framework's own display scale leaves short of the desktop's (plug-ins on
+// Linux get none from the framework; the standalone app gets it on a desktop
+// whose screens it can read).
+TEST (EditorScale, FollowsTheHostElseTheDesktop)
+{
+    using W = juce::AudioProcessor::WrapperType;
+    const struct
+    {
+        W wrapper;
+        float host, desktop, framework, expected;
+    } cases[] = { { W::wrapperType_LV2, 1.0f, 2.0f, 1.0f, 2.0f },        { W::wrapperType_VST3, 1.0f, 2.0f, 1.0f, 2.0f },
+                  { W::wrapperType_VST, 1.0f, 2.0f, 1.0f, 2.0f },        { W::wrapperType_LV2, 1.5f, 2.0f, 1.0f, 1.5f },
+                  { W::wrapperType_VST3, 2.0f, 1.0f, 1.0f, 2.0f },       { W::wrapperType_LV2, 1.0f, 1.0f, 1.0f, 1.0f },
+                  { W::wrapperType_Standalone, 1.0f, 2.0f, 2.0f, 1.0f }, { W::wrapperType_Standalone, 1.0f, 2.0f, 1.0f, 2.0f },
+                  { W::wrapperType_Undefined, 1.0f, 2.0f, 1.0f, 1.0f } };
+    for (const auto& c : cases)
+        EXPECT_EQ (quillfern::editorScaleFor (c.wrapper, c.host, c.desktop, c.framework), c.expected)
+            << c.wrapper << " host " << c.host << " desktop " << c.desktop << " framework " << c.framework;
+}
 
 } // namespace

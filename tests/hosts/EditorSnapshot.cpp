@@ -2,7 +2,7 @@
 // and compared with a screenshot of a real host showing it.
 //
 //   quillfern-editor-snapshot write OUT.png [SCALE]
-//   quillfern-editor-snapshot find SCREENSHOT.png [CROP.png]
+//   quillfern-editor-snapshot find SCREENSHOT.png [CROP.png [SCALE]]
 //
 // "write" also makes the README's picture of the window at 200 %
 // (`write docs/editor-2x.png 2`): a screen at that scale draws it so.
@@ -49,10 +49,10 @@ bool rowMatches (const juce::Image& screen, int sx, int sy, const juce::Image& e
     return true;
 }
 
-int find (const juce::File& screenshot, const juce::File& crop)
+int find (const juce::File& screenshot, const juce::File& crop, float scale)
 {
     const auto screen = juce::ImageFileFormat::loadFrom (screenshot).convertedToFormat (juce::Image::RGB);
-    const auto editor = editorAtDefaults();
+    const auto editor = editorAtDefaults (scale);
     if (! screen.isValid())
     {
         std::cerr << "cannot read " << screenshot.getFullPathName() << "\n";
@@ -96,10 +96,12 @@ int main (int argc, char** argv)
         return juce::PNGImageFormat().writeImageToStream (editorAtDefaults (scale), stream) ? 0 : 1;
     }
 
-    if ((args.size() == 2 || args.size() == 3) && args[0] == "find")
+    const auto findScale = args.size() == 4 ? args[3].getFloatValue() : 1.0f;
+    if (args.size() >= 2 && args.size() <= 4 && args[0] == "find" && findScale >= 1.0f && findScale <= 4.0f)
         return find (juce::File::getCurrentWorkingDirectory().getChildFile (args[1]),
-                     args.size() == 3 ? juce::File::getCurrentWorkingDirectory().getChildFile (args[2]) : juce::File());
+                     args.size() >= 3 ? juce::File::getCurrentWorkingDirectory().getChildFile (args[2]) : juce::File(),
+                     findScale);
 
-    std::cerr << "usage: quillfern-editor-snapshot write OUT.png [SCALE 1-4] | find SCREENSHOT.png [CROP.png]\n";
+    std::cerr << "usage: quillfern-editor-snapshot write OUT.png [SCALE 1-4] | find SCREENSHOT.png [CROP.png [SCALE 1-4]]\n";
     return 2;
 }

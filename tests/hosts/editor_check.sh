@@ -1,10 +1,14 @@
 #!/bin/bash
 # Opens the editor in a real host on a virtual display and checks that the
 # host shows exactly the pixels of the off-screen editor at default settings.
+# With QUILLFERN_DESKTOP_SCALE=2 the desktop announces 200 % over XSETTINGS
+# (xsettingsd, as GNOME and other GTK desktops do), and the host must show the
+# editor drawn at twice the size from the 2x pictures.
 #
 # usage: editor_check.sh jalv LV2_BUNDLE URI SNAPSHOT_TOOL [SCREENSHOT_OUT]
 #        editor_check.sh standalone STANDALONE_APP SNAPSHOT_TOOL [SCREENSHOT_OUT]
 set -euo pipefail
+scale=${QUILLFERN_DESKTOP_SCALE:-1}
 
 mode=${1:-}
 case "$mode $#" in
@@ -29,10 +33,17 @@ mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 display=$((100 + $$ % 400))
 while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1280x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb ":$display" -screen 0 $((1280 * scale))x$((900 * scale))x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 export DISPLAY=":$display"
 for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+if [ "$scale" != 1 ]; then
+  printf 'Xft/DPI %d\nGdk/WindowScalingFactor %d\nGdk/UnscaledDPI %d\n' \
+    $((96 * 1024 * scale)) "$scale" $((96 * 1024)) > "$work/xsettings.conf"
+  xsettingsd -c "$work/xsettings.conf" >"$work/xsettingsd.log" 2>&1 &
+  pids+=($!)
+  sleep 0.5
+fi
 
 # The editor shows the defaults after its first poll; give the host time to
 # map its window and the poll time to run.
@@ -41,7 +52,7 @@ wait_and_find() {
   for _ in $(seq 30); do
     sleep 1
     import -window root "$shot" 2>/dev/null || continue
-    if "$tool" find "$shot" "$work/host.png"; then
+    if "$tool" find "$shot" "$work/host.png" "$scale"; then
       [ -z "$keep" ] || cp "$work/host.png" "$keep"
       return 0
     fi
