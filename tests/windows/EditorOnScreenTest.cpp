@@ -3,6 +3,7 @@
 // the host sets values and after a click on Enable. Each change must show
 // within a tick of the editor's 50 ms poll. At 192 dots per inch, in a prefix
 // of its own, the window is twice the size and drawn from the 2x pictures.
+#include "support/AreaResampled.h"
 #include "vst2/Vst2Module.h"
 #include "vst3/Vst3Plugin.h"
 #include "windows/MessagePump.h"
@@ -87,13 +88,27 @@ double meanInk (const std::vector<double>& coverage)
     return meanDifference (coverage, std::vector<double> (coverage.size()));
 }
 
-// Device pixels per 96 dots per inch, as the calling thread sees the display.
-int displayScale()
+// The display's dots per inch, as the calling thread sees it.
+int displayDpi()
 {
     HDC screen = GetDC (nullptr);
     const int dpi = GetDeviceCaps (screen, LOGPIXELSX);
     ReleaseDC (nullptr, screen);
-    return std::max (1, dpi / 96);
+    return dpi;
+}
+
+// Device pixels per 96 dots per inch, in whole steps (for the host window).
+int displayScale()
+{
+    return std::max (1, (displayDpi() + 95) / 96);
+}
+
+// The editor's size in device pixels at a display scale: whole pixels, every
+// partly covered one included (965 x 605 at 150 %).
+juce::Rectangle<int> editorSizeAt (double scale)
+{
+    return { 0, 0, static_cast<int> (std::ceil (editorWidth * scale - 1.0e-9)),
+             static_cast<int> (std::ceil (editorHeight * scale - 1.0e-9)) };
 }
 
 // A host's window, with room for the editor at the display's scale.
@@ -138,11 +153,12 @@ std::vector<ChildWindow> childWindowsOf (HWND host)
 
 // The editor's window: the innermost window of the editor's size, in device
 // pixels on a display at `scale` times 96 dots per inch.
-HWND findEditorWindow (HWND host, int scale = 1)
+HWND findEditorWindow (HWND host, double scale = 1.0)
 {
+    const auto size = editorSizeAt (scale);
     HWND found = nullptr;
     for (const auto& child : childWindowsOf (host))
-        if (child.width == editorWidth * scale && child.height == editorHeight * scale)
+        if (child.width == size.getWidth() && child.height == size.getHeight())
             found = child.handle;
     return found;
 }
@@ -157,9 +173,9 @@ std::string windowSizes (HWND host)
 }
 
 // What the screen shows of the editor's window, in device pixels.
-juce::Image captureScreen (HWND editor, int scale = 1)
+juce::Image captureScreen (HWND editor, double scale = 1.0)
 {
-    const int width = editorWidth * scale, height = editorHeight * scale;
+    const int width = editorSizeAt (scale).getWidth(), height = editorSizeAt (scale).getHeight();
     POINT origin {};
     ClientToScreen (editor, &origin);
     HDC screen = GetDC (nullptr);
@@ -196,7 +212,7 @@ public:
     virtual void setSnapFromHost (float value) = 0;
     virtual float enableValue() = 0;
     virtual void idle() {}
-    HWND editorWindow (int scale = 1) const { return findEditorWindow (host.handle(), scale); }
+    HWND editorWindow (double scale = 1.0) const { return findEditorWindow (host.handle(), scale); }
     std::string windowSizes() const { return ::windowSizes (host.handle()); }
 
     // Runs the host's message loop for a while.
@@ -241,7 +257,7 @@ public:
         EXPECT_NE (editor, nullptr);
         // As hosts that know the display's resolution do, the host tells
         // the plug-in its scale (IPlugViewContentScaleSupport).
-        editor->setScaleFactor (static_cast<float> (displayScale()));
+        editor->setScaleFactor (static_cast<float> (displayDpi()) / 96.0f);
         editor->setVisible (true);
         editor->addToDesktop (0, host.handle());
     }
@@ -434,6 +450,66 @@ TEST_P (EditorOnScreenAt192Dpi, ShowsThe2xPictures)
 }
 
 INSTANTIATE_TEST_SUITE_P (BothModules, EditorOnScreenAt192Dpi, ::testing::ValuesIn (bothModules),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+// On a display at 144 dots per inch (150 %, which Windows picks by itself on
+// many laptops) each editor opens at 965 x 605 device pixels, and every whole
+// device pixel of its knobs and lamp is the 2x picture as an ideal display
+// reduces it (the area-weighted mean of the 2x pixels it covers), within 2
+// levels; nearest-neighbour sampling misses by tens along every edge.
+class EditorOnScreenAt144Dpi : public ::testing::TestWithParam<EditorCase>
+{
+};
+
+TEST_P (EditorOnScreenAt144Dpi, ShowsThe2xPicturesAreaResampled)
+{
+    const DpiAwareThread aware;
+    ASSERT_EQ (displayDpi(), 144) << "the display is not at 144 dots per inch";
+    constexpr double scale = 1.5;
+
+    auto editor = GetParam().open();
+    HWND window = nullptr;
+    for (int waited = 0; window == nullptr && waited < 3000; waited += tickMs)
+    {
+        editor->pump (tickMs);
+        window = editor->editorWindow (scale);
+    }
+    ASSERT_NE (window, nullptr) << "no editor window of 965 x 605; the host's windows:" << editor->windowSizes();
+    editor->pump (tickMs + 30);
+    const auto shown = captureScreen (window, scale);
+    keep (shown, "144dpi");
+
+    const auto frame = [] (const char* strip, int index)
+    { return picture (strip).getClippedImage ({ 0, index * 2 * knobSize, 2 * knobSize, 2 * knobSize }); };
+    const struct
+    {
+        const char* what;
+        juce::Rectangle<int> area;
+        juce::Image twice;
+    } areas[] = { { "Depth knob", depthKnob, frame ("depthKnob2x.png", 19) },
+                  { "Snap knob", snapKnob, frame ("snapKnob2x.png", 38) },
+                  { "lamp", lamp, picture ("bypassBtnOn2x.png") } };
+    for (const auto& a : areas)
+    {
+        const auto corner = a.area.toDouble() * scale;
+        const juce::Point<int> first (static_cast<int> (std::ceil (corner.getX())),
+                                      static_cast<int> (std::ceil (corner.getY())));
+        const auto width = static_cast<int> (std::floor (corner.getRight())) - first.x;
+        const auto height = static_cast<int> (std::floor (corner.getBottom())) - first.y;
+        const auto expected = areaResampled (a.twice, scale / 2.0, first.toDouble() - corner.getPosition(), width, height);
+        int worst = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const auto p = shown.getPixelAt (first.x + x, first.y + y), q = expected.getPixelAt (x, y);
+                worst = std::max ({ worst, std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                    std::abs (p.getBlue() - q.getBlue()) });
+            }
+        EXPECT_LE (worst, 2) << a.what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (BothModules, EditorOnScreenAt144Dpi, ::testing::ValuesIn (bothModules),
                           [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 } // namespace
