@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace quillfern
 {
@@ -44,82 +46,114 @@ namespace
         return std::exp ((threshold - kneeHalfWidth) * nepersPerDb) * (1.0 - 1e-9);
     }
 
-    // An attenuation deeper than the current envelope moves with the attack
-    // coefficient; an equal or shallower one with the release coefficient.
-    double follow (double envelope, double target, double attack, double release) noexcept
+    // One frame's left and right values, worked on together: both channels'
+    // detectors do the same arithmetic.
+    typedef double Pair __attribute__ ((vector_size (16)));
+    typedef std::int64_t PairMask __attribute__ ((vector_size (16)));
+
+    Pair loadPair (const double* p) noexcept
     {
-        const auto coefficient = envelope > target ? attack : release;
-        return (envelope - target) * coefficient + target;
+        Pair v;
+        std::memcpy (&v, p, sizeof v);
+        return v;
     }
 
-    // fmin without the library call; gain changes are never NaN.
-    double deeperOf (double a, double b) noexcept
+    void storePair (double* p, Pair v) noexcept
     {
-        return b < a ? b : a;
+        std::memcpy (p, &v, sizeof v);
     }
 
-    double gainChange (double magnitude, double log10Magnitude, const StageSettings& s) noexcept
+    // Below this a magnitude is surely under a stage's knee.
+    double measuredFrom (const StageSettings& s) noexcept
     {
-        if (magnitude < silenceFloor || magnitude < s.unchangedBelow)
-            return 0.0;
-
-        const auto level = 20.0 * log10Magnitude;
-        return softKneeCurve (level, s.threshold, s.ratio, s.kneeHalfWidth) - level;
+        return std::max (silenceFloor, s.unchangedBelow);
     }
 
-    struct Envelopes
+    // A stage's gain changes in dB for one frame, given the magnitudes and
+    // their levels (20 log10): the static curve less the level, exactly 0
+    // where the stage does not measure. Without branches, so that levels
+    // either side of the knee cost the same.
+    Pair gainChanges (Pair magnitude, Pair level, const StageSettings& s) noexcept
     {
-        double left, right;
-    };
+        const auto measured = (magnitude >= silenceFloor) & (magnitude >= s.unchangedBelow);
+        const auto intoKnee = level - s.threshold + s.kneeHalfWidth;
+        const auto inKnee = ((1.0 / s.ratio - 1.0) * intoKnee) * intoKnee / (s.kneeHalfWidth * 4.0) + level;
+        const auto overKnee = (level - s.threshold) / s.ratio + s.threshold;
+        const auto curve = level <= s.threshold - s.kneeHalfWidth
+                               ? level
+                               : (level > s.threshold + s.kneeHalfWidth ? overKnee : inKnee);
+        return measured ? curve - level : Pair {};
+    }
 
-    // One sample on for a stage's envelopes, given its inputs a and b.
-    inline __attribute__ ((always_inline)) Envelopes followInput (Envelopes e, double a, double b,
-                                                                  const StageSettings& s) noexcept
+    // What each envelope aims at: its own gain change, and the linked part
+    // the deeper of the two (fmin, as gain changes are never NaN).
+    Pair targetsOf (Pair gain, const StageSettings& s) noexcept
     {
-        const auto magnitudeL = std::fabs (a);
-        const auto magnitudeR = std::fabs (b);
-        const auto measureL = magnitudeL >= silenceFloor && magnitudeL >= s.unchangedBelow;
-        const auto measureR = magnitudeR >= silenceFloor && magnitudeR >= s.unchangedBelow;
-
-        // At rest and under the knee a stage stays at rest: the limiter's
-        // usual case, taken without any further work.
-        if (! (measureL || measureR) && e.left == 0.0 && e.right == 0.0)
-            return e;
-
-        double gainL = 0.0, gainR = 0.0;
-        if (measureL || measureR)
-        {
-            const auto logs = vectormath::log10 (magnitudeL, magnitudeR);
-            gainL = gainChange (magnitudeL, logs.left, s);
-            gainR = gainChange (magnitudeR, logs.right, s);
-        }
-
-        // The linked part follows the deeper of the two gain changes.
-        const auto deeper = deeperOf (gainL, gainR);
-        return { follow (e.left, s.unlinked * gainL + deeper * s.link, s.attack, s.release),
-                 follow (e.right, s.unlinked * gainR + deeper * s.link, s.attack, s.release) };
+        const auto swapped = __builtin_shufflevector (gain, gain, 1, 0);
+        const auto deeper = swapped < gain ? swapped : gain;
+        return s.unlinked * gain + deeper * s.link;
     }
 
     // Runs stage k's detectors over a run of frames, storing its envelopes
     // left and right interleaved; `beforeFrame` may change the settings
-    // between frames. True when every envelope stayed at 0 dB.
+    // between frames, all but unchangedBelow. True when every envelope
+    // stayed at 0 dB.
+    //
+    // Only the envelopes' smoothing depends on the frame before; the levels
+    // and the gain changes they aim at are found for the whole run first,
+    // the logarithms many at a time.
     template <typename BeforeFrame>
     bool followChunk (double* state, int k, const double* inL, const double* inR, double* envelopes, int numSamples,
                       const StageSettings& s, BeforeFrame beforeFrame) noexcept
     {
-        Envelopes e { state[k], state[k + 8] };
-        auto atRest = true;
+        double magnitudes[2 * TransientEngine::chunkSize], levels[2 * TransientEngine::chunkSize];
+        Pair largest {};
         for (int i = 0; i < numSamples; ++i)
         {
-            beforeFrame (i);
-            e = followInput (e, inL[i], inR[i], s);
-            envelopes[2 * i] = e.left;
-            envelopes[2 * i + 1] = e.right;
-            atRest = atRest && e.left == 0.0 && e.right == 0.0;
+            const Pair magnitude { std::fabs (inL[i]), std::fabs (inR[i]) };
+            storePair (magnitudes + 2 * i, magnitude);
+            largest = magnitude > largest ? magnitude : largest;
         }
-        state[k] = e.left;
-        state[k + 8] = e.right;
-        return atRest;
+
+        auto envelope = Pair { state[k], state[k + 8] };
+
+        // At rest and under the knee a stage stays at rest: the limiter's
+        // usual case, taken without any further work.
+        const auto measured = std::max (largest[0], largest[1]) >= measuredFrom (s);
+        if (! measured && envelope[0] == 0.0 && envelope[1] == 0.0)
+            return true;
+
+        // The targets, left and right interleaved, in place of the levels.
+        auto* targets = levels;
+        if (measured)
+        {
+            vectormath::log10 (magnitudes, levels, 2 * numSamples);
+            for (int i = 0; i < numSamples; ++i)
+            {
+                beforeFrame (i);
+                const auto gain = gainChanges (loadPair (magnitudes + 2 * i), 20.0 * loadPair (levels + 2 * i), s);
+                storePair (targets + 2 * i, targetsOf (gain, s));
+            }
+        }
+        else
+        {
+            std::fill_n (targets, 2 * numSamples, 0.0);
+        }
+
+        // An attenuation deeper than the current envelope moves with the
+        // attack coefficient; an equal or shallower one with the release one.
+        const auto attack = Pair {} + s.attack, release = Pair {} + s.release;
+        PairMask moved {};
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto target = loadPair (targets + 2 * i);
+            envelope = (envelope - target) * (envelope > target ? attack : release) + target;
+            storePair (envelopes + 2 * i, envelope);
+            moved |= envelope != 0.0;
+        }
+        state[k] = envelope[0];
+        state[k + 8] = envelope[1];
+        return (moved[0] | moved[1]) == 0;
     }
 
     // out = in * 10^(envelope / 20) for a run of frames, the envelopes given
@@ -139,28 +173,29 @@ namespace
             return;
         }
 
+        // The exponential of 0 dB is exactly 1 on every instruction set, so
+        // frames at 0 dB pass unchanged here too.
         double gains[2 * TransientEngine::chunkSize];
 
         // Mono needs no right-hand gains: half the exponentials.
         if (mono)
         {
-            double lefts[TransientEngine::chunkSize + 1];
+            double lefts[TransientEngine::chunkSize];
             for (int i = 0; i < numSamples; ++i)
                 lefts[i] = envelopes[2 * i];
-            lefts[numSamples] = 0.0;
 
-            vectormath::scaledExp (lefts, gains, (numSamples + 1) & ~1, nepersPerDb);
+            vectormath::scaledExp (lefts, gains, numSamples, nepersPerDb);
             for (int i = 0; i < numSamples; ++i)
-                outL[i] = lefts[i] == 0.0 ? inL[i] : gains[i] * inL[i];
+                outL[i] = gains[i] * inL[i];
             return;
         }
 
         vectormath::scaledExp (envelopes, gains, 2 * numSamples, nepersPerDb);
-
         for (int i = 0; i < numSamples; ++i)
         {
-            outL[i] = envelopes[2 * i] == 0.0 ? inL[i] : gains[2 * i] * inL[i];
-            outR[i] = envelopes[2 * i + 1] == 0.0 ? inR[i] : gains[2 * i + 1] * inR[i];
+            const auto out = loadPair (gains + 2 * i) * Pair { inL[i], inR[i] };
+            outL[i] = out[0];
+            outR[i] = out[1];
         }
     }
 } // namespace
@@ -203,13 +238,10 @@ void processDynamicsStage (double* state, int k, double a, double b, double* out
 {
     const auto settings =
         makeStageSettings (sampleRate, attackTimeMs, releaseTimeMs, threshold, ratio, kneeHalfWidth, link);
-    const auto e = followInput ({ state[k], state[k + 8] }, a, b, settings);
-    state[k] = e.left;
-    state[k + 8] = e.right;
-
-    const double envelopes[2] = { e.left, e.right };
+    double envelopes[2];
+    const auto atRest = followChunk (state, k, &a, &b, envelopes, 1, settings, [] (int) {});
     double l = 0.0, r = 0.0;
-    applyGains (envelopes, e.left == 0.0 && e.right == 0.0, &a, &b, &l, &r, 1, mono);
+    applyGains (envelopes, atRest, &a, &b, &l, &r, 1, mono);
     *outL = l;
     if (! mono)
         *outR = r;
@@ -239,7 +271,9 @@ void TransientEngine::setParameters (double newDepth, double newSnap) noexcept
     boost.kneeHalfWidth = kneeHalfWidthDb;
     boost.link = boostLink;
     boost.unlinked = 1.0 - boostLink;
-    boost.unchangedBelow = unchangedBelow (boost.threshold, kneeHalfWidthDb);
+    // Left at 0, so that Depth can move at every frame without an exponential
+    // each time: the curve itself gives exactly 0 dB under the knee.
+    boost.unchangedBelow = 0.0;
 }
 
 void TransientEngine::processBlock (double* state, const double* inL, const double* inR, double* outL, double* outR,
