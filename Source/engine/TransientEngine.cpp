@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <emmintrin.h>
+
 namespace quillfern
 {
 
@@ -63,6 +65,17 @@ namespace
         std::memcpy (p, &v, sizeof v);
     }
 
+    // The static curve's constants, with the reciprocals that spare the
+    // curve its divisions.
+    void setCurve (StageSettings& s, double threshold, double ratio, double kneeHalfWidth) noexcept
+    {
+        s.threshold = threshold;
+        s.ratio = ratio;
+        s.kneeHalfWidth = kneeHalfWidth;
+        s.inverseRatio = 1.0 / ratio;
+        s.inverseKneeWidth = 1.0 / (kneeHalfWidth * 4.0);
+    }
+
     // Below this a magnitude is surely under a stage's knee.
     double measuredFrom (const StageSettings& s) noexcept
     {
@@ -77,8 +90,8 @@ namespace
     {
         const auto measured = (magnitude >= silenceFloor) & (magnitude >= s.unchangedBelow);
         const auto intoKnee = level - s.threshold + s.kneeHalfWidth;
-        const auto inKnee = ((1.0 / s.ratio - 1.0) * intoKnee) * intoKnee / (s.kneeHalfWidth * 4.0) + level;
-        const auto overKnee = (level - s.threshold) / s.ratio + s.threshold;
+        const auto inKnee = ((s.inverseRatio - 1.0) * intoKnee) * intoKnee * s.inverseKneeWidth + level;
+        const auto overKnee = (level - s.threshold) * s.inverseRatio + s.threshold;
         const auto curve = level <= s.threshold - s.kneeHalfWidth
                                ? level
                                : (level > s.threshold + s.kneeHalfWidth ? overKnee : inKnee);
@@ -92,6 +105,30 @@ namespace
         const auto swapped = __builtin_shufflevector (gain, gain, 1, 0);
         const auto deeper = swapped < gain ? swapped : gain;
         return s.unlinked * gain + deeper * s.link;
+    }
+
+    // The envelopes' smoothing, frame by frame: an attenuation deeper than
+    // the current envelope moves with the attack coefficient, an equal or
+    // shallower one with the release coefficient. As both coefficients are
+    // positive, the distance to the target times the one that applies is the
+    // smaller of both products when attack <= release (`pick` is min) and the
+    // larger otherwise (max), bit for bit; that spares the comparison on the
+    // one chain of work that cannot run ahead. True when an envelope moved.
+    template <typename Pick>
+    bool smooth (Pair& envelope, const double* targets, double* envelopes, int numSamples, const StageSettings& s,
+                 Pick pick) noexcept
+    {
+        const auto attack = Pair {} + s.attack, release = Pair {} + s.release;
+        PairMask moved {};
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto target = loadPair (targets + 2 * i);
+            const auto distance = envelope - target;
+            envelope = pick (distance * attack, distance * release) + target;
+            storePair (envelopes + 2 * i, envelope);
+            moved |= envelope != 0.0;
+        }
+        return (moved[0] | moved[1]) != 0;
     }
 
     // Runs stage k's detectors over a run of frames, storing its envelopes
@@ -140,20 +177,11 @@ namespace
             std::fill_n (targets, 2 * numSamples, 0.0);
         }
 
-        // An attenuation deeper than the current envelope moves with the
-        // attack coefficient; an equal or shallower one with the release one.
-        const auto attack = Pair {} + s.attack, release = Pair {} + s.release;
-        PairMask moved {};
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const auto target = loadPair (targets + 2 * i);
-            envelope = (envelope - target) * (envelope > target ? attack : release) + target;
-            storePair (envelopes + 2 * i, envelope);
-            moved |= envelope != 0.0;
-        }
+        const auto moved = s.attack <= s.release ? smooth (envelope, targets, envelopes, numSamples, s, _mm_min_pd)
+                                                 : smooth (envelope, targets, envelopes, numSamples, s, _mm_max_pd);
         state[k] = envelope[0];
         state[k + 8] = envelope[1];
-        return (moved[0] | moved[1]) == 0;
+        return ! moved;
     }
 
     // out = in * 10^(envelope / 20) for a run of frames, the envelopes given
@@ -223,9 +251,7 @@ StageSettings makeStageSettings (double sampleRate, double attackTimeMs, double 
     StageSettings s;
     s.attack = smoothingCoefficient (sampleRate, attackTimeMs);
     s.release = smoothingCoefficient (sampleRate, releaseTimeMs);
-    s.threshold = threshold;
-    s.ratio = ratio;
-    s.kneeHalfWidth = kneeHalfWidth;
+    setCurve (s, threshold, ratio, kneeHalfWidth);
     s.link = link;
     s.unlinked = 1.0 - link;
     s.unchangedBelow = unchangedBelow (threshold, kneeHalfWidth);
@@ -254,9 +280,7 @@ void TransientEngine::setSampleRate (double newSampleRate) noexcept
     limiter.attack = smoothingCoefficient (sampleRate, limiterAttackMs);
     boost.release = limiter.release = smoothingCoefficient (sampleRate, releaseMs);
 
-    limiter.threshold = limiterThresholdDb;
-    limiter.ratio = limiterRatio;
-    limiter.kneeHalfWidth = kneeHalfWidthDb;
+    setCurve (limiter, limiterThresholdDb, limiterRatio, kneeHalfWidthDb);
     limiter.link = limiterLink;
     limiter.unlinked = 1.0 - limiterLink;
     limiter.unchangedBelow = unchangedBelow (limiterThresholdDb, kneeHalfWidthDb);
@@ -266,9 +290,7 @@ void TransientEngine::setParameters (double newDepth, double newSnap) noexcept
 {
     depth = newDepth;
     snap = newSnap;
-    boost.threshold = boostThreshold (depth);
-    boost.ratio = boostRatio (snap);
-    boost.kneeHalfWidth = kneeHalfWidthDb;
+    setCurve (boost, boostThreshold (depth), boostRatio (snap), kneeHalfWidthDb);
     boost.link = boostLink;
     boost.unlinked = 1.0 - boostLink;
     // Left at 0, so that Depth can move at every frame without an exponential
