@@ -107,43 +107,32 @@ namespace
         return s.unlinked * gain + deeper * s.link;
     }
 
-    // The envelopes' smoothing, frame by frame: an attenuation deeper than
-    // the current envelope moves with the attack coefficient, an equal or
-    // shallower one with the release coefficient. As both coefficients are
-    // positive, the distance to the target times the one that applies is the
-    // smaller of both products when attack <= release (`pick` is min) and the
-    // larger otherwise (max), bit for bit; that spares the comparison on the
-    // one chain of work that cannot run ahead. True when an envelope moved.
-    template <typename Pick>
-    bool smooth (Pair& envelope, const double* targets, double* envelopes, int numSamples, const StageSettings& s,
-                 Pick pick) noexcept
+    // One stage's work on one chunk, from the targets to the envelopes.
+    struct StageRun
     {
-        const auto attack = Pair {} + s.attack, release = Pair {} + s.release;
-        PairMask moved {};
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const auto target = loadPair (targets + 2 * i);
-            const auto distance = envelope - target;
-            envelope = pick (distance * attack, distance * release) + target;
-            storePair (envelopes + 2 * i, envelope);
-            moved |= envelope != 0.0;
-        }
-        return (moved[0] | moved[1]) != 0;
-    }
+        double targets[2 * TransientEngine::chunkSize];   // left and right interleaved
+        double envelopes[2 * TransientEngine::chunkSize]; // likewise
+        int numSamples = 0;
+        bool toSmooth = false; // targets found, smoothing still to run
+        bool atRest = true;    // every envelope at 0 dB for the whole chunk
+    };
 
-    // Runs stage k's detectors over a run of frames, storing its envelopes
-    // left and right interleaved; `beforeFrame` may change the settings
-    // between frames, all but unchangedBelow. True when every envelope
-    // stayed at 0 dB.
+    // Finds a chunk's targets for stage k; `beforeFrame` may change the
+    // settings between frames, all but unchangedBelow. Leaves the run at rest,
+    // with nothing to smooth, when the stage stays at rest.
     //
     // Only the envelopes' smoothing depends on the frame before; the levels
-    // and the gain changes they aim at are found for the whole run first,
+    // and the gain changes they aim at are found for the whole chunk first,
     // the logarithms many at a time.
     template <typename BeforeFrame>
-    bool followChunk (double* state, int k, const double* inL, const double* inR, double* envelopes, int numSamples,
-                      const StageSettings& s, BeforeFrame beforeFrame) noexcept
+    void findTargets (const double* state, int k, const double* inL, const double* inR, int numSamples,
+                      const StageSettings& s, BeforeFrame beforeFrame, StageRun& run) noexcept
     {
-        double magnitudes[2 * TransientEngine::chunkSize], levels[2 * TransientEngine::chunkSize];
+        run.numSamples = numSamples;
+        run.atRest = true;
+        run.toSmooth = false;
+
+        double magnitudes[2 * TransientEngine::chunkSize];
         Pair largest {};
         for (int i = 0; i < numSamples; ++i)
         {
@@ -152,36 +141,106 @@ namespace
             largest = magnitude > largest ? magnitude : largest;
         }
 
-        auto envelope = Pair { state[k], state[k + 8] };
-
         // At rest and under the knee a stage stays at rest: the limiter's
         // usual case, taken without any further work.
         const auto measured = std::max (largest[0], largest[1]) >= measuredFrom (s);
-        if (! measured && envelope[0] == 0.0 && envelope[1] == 0.0)
-            return true;
+        if (! measured && state[k] == 0.0 && state[k + 8] == 0.0)
+            return;
 
-        // The targets, left and right interleaved, in place of the levels.
-        auto* targets = levels;
-        if (measured)
+        run.toSmooth = true;
+        if (! measured)
         {
-            vectormath::log10 (magnitudes, levels, 2 * numSamples);
-            for (int i = 0; i < numSamples; ++i)
-            {
-                beforeFrame (i);
-                const auto gain = gainChanges (loadPair (magnitudes + 2 * i), 20.0 * loadPair (levels + 2 * i), s);
-                storePair (targets + 2 * i, targetsOf (gain, s));
-            }
-        }
-        else
-        {
-            std::fill_n (targets, 2 * numSamples, 0.0);
+            std::fill_n (run.targets, 2 * numSamples, 0.0);
+            return;
         }
 
-        const auto moved = s.attack <= s.release ? smooth (envelope, targets, envelopes, numSamples, s, _mm_min_pd)
-                                                 : smooth (envelope, targets, envelopes, numSamples, s, _mm_max_pd);
-        state[k] = envelope[0];
-        state[k + 8] = envelope[1];
-        return ! moved;
+        auto* levels = run.targets; // replaced by the targets frame by frame
+        vectormath::log10 (magnitudes, levels, 2 * numSamples);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            beforeFrame (i);
+            const auto gain = gainChanges (loadPair (magnitudes + 2 * i), 20.0 * loadPair (levels + 2 * i), s);
+            storePair (run.targets + 2 * i, targetsOf (gain, s));
+        }
+    }
+
+    // The envelopes' smoothing, frame by frame: an attenuation deeper than
+    // the current envelope moves with the attack coefficient, an equal or
+    // shallower one with the release coefficient. As both coefficients are
+    // positive, the distance to the target times the one that applies is the
+    // smaller of both products when attack <= release, and the larger
+    // otherwise, bit for bit; that spares the comparison on the one chain of
+    // work that cannot run ahead.
+    struct Smoothing
+    {
+        Smoothing (const double* state, int k, const StageSettings& s, StageRun& r) noexcept
+            : run (r), envelope { state[k], state[k + 8] }, attack (Pair {} + s.attack), release (Pair {} + s.release),
+              attackIsFaster (s.attack <= s.release)
+        {
+        }
+
+        void step (int i) noexcept
+        {
+            const auto distance = envelope - loadPair (run.targets + 2 * i);
+            const auto byAttack = distance * attack, byRelease = distance * release;
+            envelope = (attackIsFaster ? _mm_min_pd (byAttack, byRelease) : _mm_max_pd (byAttack, byRelease))
+                       + loadPair (run.targets + 2 * i);
+            storePair (run.envelopes + 2 * i, envelope);
+            moved |= envelope != 0.0;
+        }
+
+        void finish (double* state, int k) noexcept
+        {
+            state[k] = envelope[0];
+            state[k + 8] = envelope[1];
+            run.atRest = (moved[0] | moved[1]) == 0;
+            run.toSmooth = false;
+        }
+
+        StageRun& run;
+        Pair envelope;
+        const Pair attack, release;
+        const bool attackIsFaster;
+        PairMask moved {};
+    };
+
+    // Smooths stage k's run, if it has one.
+    void smoothRun (double* state, int k, const StageSettings& s, StageRun& run) noexcept
+    {
+        if (! run.toSmooth)
+            return;
+        Smoothing smoothing (state, k, s, run);
+        for (int i = 0; i < run.numSamples; ++i)
+            smoothing.step (i);
+        smoothing.finish (state, k);
+    }
+
+    // Smooths a run of stage 1 and one of stage 2 in one loop where both have
+    // one: two chains of work that do not wait on each other, so that each
+    // runs in the other's shadow.
+    void smoothRuns (double* state, const StageSettings& boost, StageRun& boostRun, const StageSettings& limiter,
+                     StageRun& limiterRun) noexcept
+    {
+        if (! boostRun.toSmooth || ! limiterRun.toSmooth)
+        {
+            smoothRun (state, 0, boost, boostRun);
+            smoothRun (state, 1, limiter, limiterRun);
+            return;
+        }
+
+        Smoothing first (state, 0, boost, boostRun), second (state, 1, limiter, limiterRun);
+        const auto together = std::min (boostRun.numSamples, limiterRun.numSamples);
+        for (int i = 0; i < together; ++i)
+        {
+            first.step (i);
+            second.step (i);
+        }
+        for (int i = together; i < boostRun.numSamples; ++i)
+            first.step (i);
+        for (int i = together; i < limiterRun.numSamples; ++i)
+            second.step (i);
+        first.finish (state, 0);
+        second.finish (state, 1);
     }
 
     // out = in * 10^(envelope / 20) for a run of frames, the envelopes given
@@ -264,10 +323,12 @@ void processDynamicsStage (double* state, int k, double a, double b, double* out
 {
     const auto settings =
         makeStageSettings (sampleRate, attackTimeMs, releaseTimeMs, threshold, ratio, kneeHalfWidth, link);
-    double envelopes[2];
-    const auto atRest = followChunk (state, k, &a, &b, envelopes, 1, settings, [] (int) {});
+    StageRun run;
+    findTargets (
+        state, k, &a, &b, 1, settings, [] (int) {}, run);
+    smoothRun (state, k, settings, run);
     double l = 0.0, r = 0.0;
-    applyGains (envelopes, atRest, &a, &b, &l, &r, 1, mono);
+    applyGains (run.envelopes, run.atRest, &a, &b, &l, &r, 1, mono);
     *outL = l;
     if (! mono)
         *outR = r;
@@ -305,39 +366,55 @@ void TransientEngine::processBlock (double* state, const double* inL, const doub
     if (newSampleRate != sampleRate)
         setSampleRate (newSampleRate);
 
+    // Stage 2 of each chunk is smoothed together with stage 1 of the next;
+    // until then its inputs wait here, and its outputs are written then.
+    StageRun boostRun, limiterRun;
+    double x2L[chunkSize], x2R[chunkSize];
+    auto pending = -1; // where the chunk whose limiter is still to run starts
+
     for (int start = 0; start < numSamples; start += chunkSize)
-        processChunk (state, inL + start, inR + start, outL + start, outR + start,
-                      std::min (chunkSize, numSamples - start), depths + start, snaps + start, mono);
-}
-
-void TransientEngine::processChunk (double* state, const double* inL, const double* inR, double* outL, double* outR,
-                                    int numSamples, const double* depths, const double* snaps, bool mono) noexcept
-{
-    double envelopes[2 * chunkSize]; // left and right interleaved
-    double y1L[chunkSize], y1R[chunkSize], x2L[chunkSize], x2R[chunkSize];
-
-    // Stage 1, the compressor used backwards; its constants follow Depth and
-    // Snap sample by sample, recomputed only when they change.
-    const auto boostAtRest = followChunk (state, 0, inL, inR, envelopes, numSamples, boost,
-                                          [&] (int i)
-                                          {
-                                              if (depths[i] != depth || snaps[i] != snap)
-                                                  setParameters (depths[i], snaps[i]);
-                                          });
-    applyGains (envelopes, boostAtRest, inL, inR, y1L, y1R, numSamples, mono);
-
-    // Where the compressor would turn a moment down by g, turn it up by 2 - g.
-    // In mono stage 1 leaves its right output at 0, so the right-hand limiter
-    // detector sees twice the input.
-    for (int i = 0; i < numSamples; ++i)
     {
-        x2L[i] = (inL[i] + inL[i]) - y1L[i];
-        x2R[i] = (inR[i] + inR[i]) - (mono ? 0.0 : y1R[i]);
+        const auto n = std::min (chunkSize, numSamples - start);
+
+        // Stage 1, the compressor used backwards; its constants follow Depth
+        // and Snap sample by sample, recomputed only when they change.
+        findTargets (
+            state, 0, inL + start, inR + start, n, boost,
+            [&] (int i)
+            {
+                if (depths[start + i] != depth || snaps[start + i] != snap)
+                    setParameters (depths[start + i], snaps[start + i]);
+            },
+            boostRun);
+        smoothRuns (state, boost, boostRun, limiter, limiterRun);
+        if (pending >= 0)
+            applyGains (limiterRun.envelopes, limiterRun.atRest, x2L, x2R, outL + pending, outR + pending,
+                        limiterRun.numSamples, mono);
+
+        double y1L[chunkSize], y1R[chunkSize];
+        applyGains (boostRun.envelopes, boostRun.atRest, inL + start, inR + start, y1L, y1R, n, mono);
+
+        // Where the compressor would turn a moment down by g, turn it up by
+        // 2 - g. In mono stage 1 leaves its right output at 0, so the
+        // right-hand limiter detector sees twice the input.
+        for (int i = 0; i < n; ++i)
+        {
+            x2L[i] = (inL[start + i] + inL[start + i]) - y1L[i];
+            x2R[i] = (inR[start + i] + inR[start + i]) - (mono ? 0.0 : y1R[i]);
+        }
+
+        // Stage 2, the limiter.
+        findTargets (
+            state, 1, x2L, x2R, n, limiter, [] (int) {}, limiterRun);
+        pending = start;
     }
 
-    // Stage 2, the limiter.
-    const auto limiterAtRest = followChunk (state, 1, x2L, x2R, envelopes, numSamples, limiter, [] (int) {});
-    applyGains (envelopes, limiterAtRest, x2L, x2R, outL, outR, numSamples, mono);
+    if (pending >= 0)
+    {
+        smoothRun (state, 1, limiter, limiterRun);
+        applyGains (limiterRun.envelopes, limiterRun.atRest, x2L, x2R, outL + pending, outR + pending,
+                    limiterRun.numSamples, mono);
+    }
 }
 
 void processTransientSample (double* state, double inL, double inR, double* outL, double* outR, double sampleRate,

@@ -60,8 +60,6 @@ public:
     static constexpr int chunkSize = 64;
 
 private:
-    void processChunk (double* state, const double* inL, const double* inR, double* outL, double* outR, int numSamples,
-                       const double* depths, const double* snaps, bool mono) noexcept;
     void setSampleRate (double sampleRate) noexcept;
     void setParameters (double depth, double snap) noexcept;
 
