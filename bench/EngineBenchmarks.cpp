@@ -1,11 +1,13 @@
 #include "BenchmarkSignals.h"
 
 #include "engine/TransientEngine.h"
+#include "engine/VectorMath.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
+#include <random>
 #include <tuple>
 #include <vector>
 
@@ -60,7 +62,85 @@ namespace
                    });
     }
 
+    // Uses one instruction set while it lives, skipping the case where this
+    // processor lacks it.
+    class InstructionSetForCase
+    {
+    public:
+        InstructionSetForCase (benchmark::State& state, vectormath::InstructionSet set)
+            : previous (vectormath::activeInstructionSet())
+        {
+            if (! vectormath::useInstructionSet (set))
+                state.SkipWithError ("this processor lacks the instruction set");
+        }
+        ~InstructionSetForCase() { vectormath::useInstructionSet (previous); }
+
+    private:
+        vectormath::InstructionSet previous;
+    };
+
+    // The same on each instruction set the vector maths can pick.
+    void Engine_StereoDrumsOn (benchmark::State& state, vectormath::InstructionSet set)
+    {
+        const InstructionSetForCase use (state, set);
+        if (! state.error_occurred())
+            Engine_StereoDrums (state);
+    }
+
+    // The kernels alone over a chunk's worth of the engine's own values:
+    // gains in dB for the exponential, magnitudes for the logarithm.
+    template <typename Kernel>
+    void runKernel (benchmark::State& state, vectormath::InstructionSet set, double low, double high, Kernel kernel)
+    {
+        const InstructionSetForCase use (state, set);
+        if (state.error_occurred())
+            return;
+
+        constexpr int count = 2 * TransientEngine::chunkSize;
+        std::mt19937 random (5);
+        std::uniform_real_distribution<double> values (low, high);
+        std::vector<double> in (count), out (count);
+        for (auto& v : in)
+            v = values (random);
+
+        for (auto _ : state)
+        {
+            kernel (in.data(), out.data(), count);
+            benchmark::DoNotOptimize (out.data());
+            benchmark::ClobberMemory();
+        }
+        state.counters["frames"] = count; // values, in the ns/frame table
+    }
+
+    void VectorMath_Exp (benchmark::State& state, vectormath::InstructionSet set)
+    {
+        runKernel (state, set, -20.0, 0.0,
+                   [] (const double* in, double* out, int count)
+                   { vectormath::scaledExp (in, out, count, std::log (10.0) / 20.0); });
+    }
+
+    void VectorMath_Log10 (benchmark::State& state, vectormath::InstructionSet set)
+    {
+        runKernel (state, set, 1e-3, 1.0,
+                   [] (const double* in, double* out, int count) { vectormath::log10 (in, out, count); });
+    }
+
     BENCHMARK (Engine_StereoDrums)->Name ("Engine/StereoDrums")->Unit (benchmark::kMillisecond);
+    BENCHMARK_CAPTURE (Engine_StereoDrumsOn, sse2, vectormath::InstructionSet::sse2)
+        ->Name ("Engine/StereoDrums/sse2")
+        ->Unit (benchmark::kMillisecond);
+    BENCHMARK_CAPTURE (Engine_StereoDrumsOn, avx2, vectormath::InstructionSet::avx2)
+        ->Name ("Engine/StereoDrums/avx2")
+        ->Unit (benchmark::kMillisecond);
+    BENCHMARK_CAPTURE (Engine_StereoDrumsOn, avx512, vectormath::InstructionSet::avx512)
+        ->Name ("Engine/StereoDrums/avx512")
+        ->Unit (benchmark::kMillisecond);
+    BENCHMARK_CAPTURE (VectorMath_Exp, sse2, vectormath::InstructionSet::sse2)->Name ("VectorMath/Exp/sse2");
+    BENCHMARK_CAPTURE (VectorMath_Exp, avx2, vectormath::InstructionSet::avx2)->Name ("VectorMath/Exp/avx2");
+    BENCHMARK_CAPTURE (VectorMath_Exp, avx512, vectormath::InstructionSet::avx512)->Name ("VectorMath/Exp/avx512");
+    BENCHMARK_CAPTURE (VectorMath_Log10, sse2, vectormath::InstructionSet::sse2)->Name ("VectorMath/Log10/sse2");
+    BENCHMARK_CAPTURE (VectorMath_Log10, avx2, vectormath::InstructionSet::avx2)->Name ("VectorMath/Log10/avx2");
+    BENCHMARK_CAPTURE (VectorMath_Log10, avx512, vectormath::InstructionSet::avx512)->Name ("VectorMath/Log10/avx512");
     BENCHMARK (Engine_StereoDrumsAutomatedEverySample)
         ->Name ("Engine/StereoDrumsAutomatedEverySample")
         ->Unit (benchmark::kMillisecond);

@@ -27,7 +27,6 @@ juce_add_plugin(Quillfern
 
 set(QUILLFERN_SOURCES
   Source/engine/TransientEngine.cpp
-  ${QUILLFERN_VECTOR_MATH_SOURCE}
   Source/engine/QuillfernAudioProcessor.cpp
   Source/engine/KnobParameter.cpp
   Source/engine/SavedState.cpp
@@ -91,9 +90,8 @@ target_link_libraries(Quillfern
     quillfern_expat
   PUBLIC
     QuillfernBinaryData
-    ${QUILLFERN_VECTOR_MATH_LIBRARIES}
+    quillfern_vector_math
     juce::juce_recommended_config_flags)
-target_compile_definitions(Quillfern PUBLIC ${QUILLFERN_VECTOR_MATH_DEFINITIONS})
 
 # Links a test, benchmark or tool to the shared code library. Like JUCE's own
 # format targets, it sees the module headers without compiling the modules again.

@@ -4,7 +4,8 @@
 # Debian, builds the static libraries they link, cross-builds them (Release,
 # stripped, static) in build-windows/, and runs the Windows checks: the module
 # files, and the modules, their editors and the engine under Wine, against the
-# Linux module's render (made in build-tests/ when missing).
+# Linux module's render (made in build-tests/ when missing); then prints the
+# engine's cost per frame on Linux and on Windows side by side.
 #
 # Extra arguments go to the Windows build's CMake. The tested build points the
 # update check at a port on this machine where nothing listens; a release
@@ -60,3 +61,5 @@ echo "== windows: VST3 module: $windows_dir/Quillfern_artefacts/Release/VST3/Qui
 echo "== windows: setup program and zip: $(ls "$windows_dir"/Quillfern-*-win64-setup.exe "$windows_dir"/Quillfern-*-win64.zip | tr '\n' ' ')"
 step "Wine prefix" env WINEPREFIX="$(pwd)/$windows_dir/wine-prefix" tests/windows/wine-prefix.sh
 step "checks under Wine" checks
+# The engine's cost on both systems in one run, and against the peer plug-in.
+step "engine speed, Linux and Windows" scripts/engine-speed.sh

@@ -1,7 +1,9 @@
 // The optimised engine against the literal reference, over long varied
-// material and every corner of the parameters: the two must agree to 1e-12.
+// material and every corner of the parameters, on each instruction set its
+// vector maths can pick: the two must agree to 1e-12.
 #include "engine/TransientEngine.h"
 #include "reference/LiteralEngine.h"
+#include "support/ScopedInstructionSet.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +97,11 @@ double maximumDifference (const std::vector<Frame>& material, double sampleRate,
     return worst;
 }
 
-TEST (EngineEquivalence, MatchesTheReferenceOnAGridOfSettings)
+class EngineEquivalence : public quillfern::test::OnEachInstructionSet
+{
+};
+
+TEST_P (EngineEquivalence, MatchesTheReferenceOnAGridOfSettings)
 {
     const double grid[] = { 0.0, 0.001, 0.25, 0.5, 0.75, 1.0 };
     double worst = 0.0;
@@ -115,10 +121,11 @@ TEST (EngineEquivalence, MatchesTheReferenceOnAGridOfSettings)
                     worst = std::max (worst, d);
                 }
     }
-    std::printf ("largest difference to the reference: %.3g\n", worst);
+    std::printf ("largest difference to the reference (%s): %.3g\n",
+                 quillfern::vectormath::nameOf (quillfern::vectormath::activeInstructionSet()), worst);
 }
 
-TEST (EngineEquivalence, MatchesTheReferenceWithRandomAndAutomatedSettings)
+TEST_P (EngineEquivalence, MatchesTheReferenceWithRandomAndAutomatedSettings)
 {
     std::mt19937 random (11);
     std::uniform_real_distribution<double> unit (0.0, 1.0);
@@ -145,7 +152,7 @@ TEST (EngineEquivalence, MatchesTheReferenceWithRandomAndAutomatedSettings)
     EXPECT_LE (maximumDifference (material, 48000.0, true, automated), tolerance);
 }
 
-TEST (EngineEquivalence, FreeFunctionsMatchTheReference)
+TEST_P (EngineEquivalence, FreeFunctionsMatchTheReference)
 {
     double optimised[quillfern::engineStateSize] = {};
     double literal[quillfern::engineStateSize] = {};
@@ -160,5 +167,7 @@ TEST (EngineEquivalence, FreeFunctionsMatchTheReference)
         ASSERT_NEAR (o[1], r[1], tolerance);
     }
 }
+
+QUILLFERN_ON_EACH_INSTRUCTION_SET (EngineEquivalence);
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "engine/TransientEngine.h"
 #include "support/AllocationCounter.h"
 #include "support/ProcessorFixture.h"
+#include "support/ScopedInstructionSet.h"
 
 #include <gtest/gtest.h>
 
@@ -228,20 +229,29 @@ TEST_P (ProcessorPaths, ProcessBlockNeverAllocatesWhileParametersMove)
             }
         });
 
-    for (int round = 0; round < 20; ++round)
+    // On every instruction set the engine's vector maths can pick here.
+    for (const auto set : allInstructionSets)
     {
-        for (const auto length : { 0, 1, 256, 3000 }) // up to and beyond the announced size
-        {
-            juce::AudioBuffer<float> f (floats.getArrayOfWritePointers(), numChannels, length);
-            juce::AudioBuffer<double> d (doubles.getArrayOfWritePointers(), numChannels, length);
+        const ScopedInstructionSet instructionSet (set);
+        if (! instructionSet.inUse())
+            continue;
 
-            const ScopedAllocationCounter counter;
-            processor->processBlock (f, midi);
-            processor->processBlock (d, midi);
-            if (allocationCountingAvailable())
+        for (int round = 0; round < 20; ++round)
+        {
+            for (const auto length : { 0, 1, 256, 3000 }) // up to and beyond the announced size
             {
-                ASSERT_TRUE (counter.count().none()) << "block of " << length << ": " << counter.count().allocations
-                                                     << " allocations, " << counter.count().frees << " frees";
+                juce::AudioBuffer<float> f (floats.getArrayOfWritePointers(), numChannels, length);
+                juce::AudioBuffer<double> d (doubles.getArrayOfWritePointers(), numChannels, length);
+
+                const ScopedAllocationCounter counter;
+                processor->processBlock (f, midi);
+                processor->processBlock (d, midi);
+                if (allocationCountingAvailable())
+                {
+                    ASSERT_TRUE (counter.count().none())
+                        << instructionSetName (set) << ", block of " << length << ": " << counter.count().allocations
+                        << " allocations, " << counter.count().frees << " frees";
+                }
             }
         }
     }

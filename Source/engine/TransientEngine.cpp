@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include <emmintrin.h>
 
 namespace quillfern
 {
@@ -44,82 +48,199 @@ namespace
         return std::exp ((threshold - kneeHalfWidth) * nepersPerDb) * (1.0 - 1e-9);
     }
 
-    // An attenuation deeper than the current envelope moves with the attack
-    // coefficient; an equal or shallower one with the release coefficient.
-    double follow (double envelope, double target, double attack, double release) noexcept
+    // One frame's left and right values, worked on together: both channels'
+    // detectors do the same arithmetic.
+    typedef double Pair __attribute__ ((vector_size (16)));
+    typedef std::int64_t PairMask __attribute__ ((vector_size (16)));
+
+    Pair loadPair (const double* p) noexcept
     {
-        const auto coefficient = envelope > target ? attack : release;
-        return (envelope - target) * coefficient + target;
+        Pair v;
+        std::memcpy (&v, p, sizeof v);
+        return v;
     }
 
-    // fmin without the library call; gain changes are never NaN.
-    double deeperOf (double a, double b) noexcept
+    void storePair (double* p, Pair v) noexcept
     {
-        return b < a ? b : a;
+        std::memcpy (p, &v, sizeof v);
     }
 
-    double gainChange (double magnitude, double log10Magnitude, const StageSettings& s) noexcept
+    // The static curve's constants, with the reciprocals that spare the
+    // curve its divisions.
+    void setCurve (StageSettings& s, double threshold, double ratio, double kneeHalfWidth) noexcept
     {
-        if (magnitude < silenceFloor || magnitude < s.unchangedBelow)
-            return 0.0;
-
-        const auto level = 20.0 * log10Magnitude;
-        return softKneeCurve (level, s.threshold, s.ratio, s.kneeHalfWidth) - level;
+        s.threshold = threshold;
+        s.ratio = ratio;
+        s.kneeHalfWidth = kneeHalfWidth;
+        s.inverseRatio = 1.0 / ratio;
+        s.inverseKneeWidth = 1.0 / (kneeHalfWidth * 4.0);
     }
 
-    struct Envelopes
+    // Below this a magnitude is surely under a stage's knee.
+    double measuredFrom (const StageSettings& s) noexcept
     {
-        double left, right;
+        return std::max (silenceFloor, s.unchangedBelow);
+    }
+
+    // A stage's gain changes in dB for one frame, given the magnitudes and
+    // their levels (20 log10): the static curve less the level, exactly 0
+    // where the stage does not measure. Without branches, so that levels
+    // either side of the knee cost the same.
+    Pair gainChanges (Pair magnitude, Pair level, const StageSettings& s) noexcept
+    {
+        const auto measured = (magnitude >= silenceFloor) & (magnitude >= s.unchangedBelow);
+        const auto intoKnee = level - s.threshold + s.kneeHalfWidth;
+        const auto inKnee = ((s.inverseRatio - 1.0) * intoKnee) * intoKnee * s.inverseKneeWidth + level;
+        const auto overKnee = (level - s.threshold) * s.inverseRatio + s.threshold;
+        const auto curve = level <= s.threshold - s.kneeHalfWidth
+                               ? level
+                               : (level > s.threshold + s.kneeHalfWidth ? overKnee : inKnee);
+        return measured ? curve - level : Pair {};
+    }
+
+    // What each envelope aims at: its own gain change, and the linked part
+    // the deeper of the two (fmin, as gain changes are never NaN).
+    Pair targetsOf (Pair gain, const StageSettings& s) noexcept
+    {
+        const auto swapped = __builtin_shufflevector (gain, gain, 1, 0);
+        const auto deeper = swapped < gain ? swapped : gain;
+        return s.unlinked * gain + deeper * s.link;
+    }
+
+    // One stage's work on one chunk, from the targets to the envelopes.
+    struct StageRun
+    {
+        double targets[2 * TransientEngine::chunkSize];   // left and right interleaved
+        double envelopes[2 * TransientEngine::chunkSize]; // likewise
+        int numSamples = 0;
+        bool toSmooth = false; // targets found, smoothing still to run
+        bool atRest = true;    // every envelope at 0 dB for the whole chunk
     };
 
-    // One sample on for a stage's envelopes, given its inputs a and b.
-    inline __attribute__ ((always_inline)) Envelopes followInput (Envelopes e, double a, double b,
-                                                                  const StageSettings& s) noexcept
+    // Finds a chunk's targets for stage k; `beforeFrame` may change the
+    // settings between frames, all but unchangedBelow. Leaves the run at rest,
+    // with nothing to smooth, when the stage stays at rest.
+    //
+    // Only the envelopes' smoothing depends on the frame before; the levels
+    // and the gain changes they aim at are found for the whole chunk first,
+    // the logarithms many at a time.
+    template <typename BeforeFrame>
+    void findTargets (const double* state, int k, const double* inL, const double* inR, int numSamples,
+                      const StageSettings& s, BeforeFrame beforeFrame, StageRun& run) noexcept
     {
-        const auto magnitudeL = std::fabs (a);
-        const auto magnitudeR = std::fabs (b);
-        const auto measureL = magnitudeL >= silenceFloor && magnitudeL >= s.unchangedBelow;
-        const auto measureR = magnitudeR >= silenceFloor && magnitudeR >= s.unchangedBelow;
+        run.numSamples = numSamples;
+        run.atRest = true;
+        run.toSmooth = false;
+
+        double magnitudes[2 * TransientEngine::chunkSize];
+        Pair largest {};
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const Pair magnitude { std::fabs (inL[i]), std::fabs (inR[i]) };
+            storePair (magnitudes + 2 * i, magnitude);
+            largest = magnitude > largest ? magnitude : largest;
+        }
 
         // At rest and under the knee a stage stays at rest: the limiter's
         // usual case, taken without any further work.
-        if (! (measureL || measureR) && e.left == 0.0 && e.right == 0.0)
-            return e;
+        const auto measured = std::max (largest[0], largest[1]) >= measuredFrom (s);
+        if (! measured && state[k] == 0.0 && state[k + 8] == 0.0)
+            return;
 
-        double gainL = 0.0, gainR = 0.0;
-        if (measureL || measureR)
+        run.toSmooth = true;
+        if (! measured)
         {
-            const auto logs = vectormath::log10 (magnitudeL, magnitudeR);
-            gainL = gainChange (magnitudeL, logs.left, s);
-            gainR = gainChange (magnitudeR, logs.right, s);
+            std::fill_n (run.targets, 2 * numSamples, 0.0);
+            return;
         }
 
-        // The linked part follows the deeper of the two gain changes.
-        const auto deeper = deeperOf (gainL, gainR);
-        return { follow (e.left, s.unlinked * gainL + deeper * s.link, s.attack, s.release),
-                 follow (e.right, s.unlinked * gainR + deeper * s.link, s.attack, s.release) };
-    }
-
-    // Runs stage k's detectors over a run of frames, storing its envelopes
-    // left and right interleaved; `beforeFrame` may change the settings
-    // between frames. True when every envelope stayed at 0 dB.
-    template <typename BeforeFrame>
-    bool followChunk (double* state, int k, const double* inL, const double* inR, double* envelopes, int numSamples,
-                      const StageSettings& s, BeforeFrame beforeFrame) noexcept
-    {
-        Envelopes e { state[k], state[k + 8] };
-        auto atRest = true;
+        auto* levels = run.targets; // replaced by the targets frame by frame
+        vectormath::log10 (magnitudes, levels, 2 * numSamples);
         for (int i = 0; i < numSamples; ++i)
         {
             beforeFrame (i);
-            e = followInput (e, inL[i], inR[i], s);
-            envelopes[2 * i] = e.left;
-            envelopes[2 * i + 1] = e.right;
-            atRest = atRest && e.left == 0.0 && e.right == 0.0;
+            const auto gain = gainChanges (loadPair (magnitudes + 2 * i), 20.0 * loadPair (levels + 2 * i), s);
+            storePair (run.targets + 2 * i, targetsOf (gain, s));
         }
-        state[k] = e.left;
-        state[k + 8] = e.right;
-        return atRest;
+    }
+
+    // The envelopes' smoothing, frame by frame: an attenuation deeper than
+    // the current envelope moves with the attack coefficient, an equal or
+    // shallower one with the release coefficient. As both coefficients are
+    // positive, the distance to the target times the one that applies is the
+    // smaller of both products when attack <= release, and the larger
+    // otherwise, bit for bit; that spares the comparison on the one chain of
+    // work that cannot run ahead.
+    struct Smoothing
+    {
+        Smoothing (const double* state, int k, const StageSettings& s, StageRun& r) noexcept
+            : run (r), envelope { state[k], state[k + 8] }, attack (Pair {} + s.attack), release (Pair {} + s.release),
+              attackIsFaster (s.attack <= s.release)
+        {
+        }
+
+        void step (int i) noexcept
+        {
+            const auto distance = envelope - loadPair (run.targets + 2 * i);
+            const auto byAttack = distance * attack, byRelease = distance * release;
+            envelope = (attackIsFaster ? _mm_min_pd (byAttack, byRelease) : _mm_max_pd (byAttack, byRelease))
+                       + loadPair (run.targets + 2 * i);
+            storePair (run.envelopes + 2 * i, envelope);
+            moved |= envelope != 0.0;
+        }
+
+        void finish (double* state, int k) noexcept
+        {
+            state[k] = envelope[0];
+            state[k + 8] = envelope[1];
+            run.atRest = (moved[0] | moved[1]) == 0;
+            run.toSmooth = false;
+        }
+
+        StageRun& run;
+        Pair envelope;
+        const Pair attack, release;
+        const bool attackIsFaster;
+        PairMask moved {};
+    };
+
+    // Smooths stage k's run, if it has one.
+    void smoothRun (double* state, int k, const StageSettings& s, StageRun& run) noexcept
+    {
+        if (! run.toSmooth)
+            return;
+        Smoothing smoothing (state, k, s, run);
+        for (int i = 0; i < run.numSamples; ++i)
+            smoothing.step (i);
+        smoothing.finish (state, k);
+    }
+
+    // Smooths a run of stage 1 and one of stage 2 in one loop where both have
+    // one: two chains of work that do not wait on each other, so that each
+    // runs in the other's shadow.
+    void smoothRuns (double* state, const StageSettings& boost, StageRun& boostRun, const StageSettings& limiter,
+                     StageRun& limiterRun) noexcept
+    {
+        if (! boostRun.toSmooth || ! limiterRun.toSmooth)
+        {
+            smoothRun (state, 0, boost, boostRun);
+            smoothRun (state, 1, limiter, limiterRun);
+            return;
+        }
+
+        Smoothing first (state, 0, boost, boostRun), second (state, 1, limiter, limiterRun);
+        const auto together = std::min (boostRun.numSamples, limiterRun.numSamples);
+        for (int i = 0; i < together; ++i)
+        {
+            first.step (i);
+            second.step (i);
+        }
+        for (int i = together; i < boostRun.numSamples; ++i)
+            first.step (i);
+        for (int i = together; i < limiterRun.numSamples; ++i)
+            second.step (i);
+        first.finish (state, 0);
+        second.finish (state, 1);
     }
 
     // out = in * 10^(envelope / 20) for a run of frames, the envelopes given
@@ -139,28 +260,29 @@ namespace
             return;
         }
 
+        // The exponential of 0 dB is exactly 1 on every instruction set, so
+        // frames at 0 dB pass unchanged here too.
         double gains[2 * TransientEngine::chunkSize];
 
         // Mono needs no right-hand gains: half the exponentials.
         if (mono)
         {
-            double lefts[TransientEngine::chunkSize + 1];
+            double lefts[TransientEngine::chunkSize];
             for (int i = 0; i < numSamples; ++i)
                 lefts[i] = envelopes[2 * i];
-            lefts[numSamples] = 0.0;
 
-            vectormath::scaledExp (lefts, gains, (numSamples + 1) & ~1, nepersPerDb);
+            vectormath::scaledExp (lefts, gains, numSamples, nepersPerDb);
             for (int i = 0; i < numSamples; ++i)
-                outL[i] = lefts[i] == 0.0 ? inL[i] : gains[i] * inL[i];
+                outL[i] = gains[i] * inL[i];
             return;
         }
 
         vectormath::scaledExp (envelopes, gains, 2 * numSamples, nepersPerDb);
-
         for (int i = 0; i < numSamples; ++i)
         {
-            outL[i] = envelopes[2 * i] == 0.0 ? inL[i] : gains[2 * i] * inL[i];
-            outR[i] = envelopes[2 * i + 1] == 0.0 ? inR[i] : gains[2 * i + 1] * inR[i];
+            const auto out = loadPair (gains + 2 * i) * Pair { inL[i], inR[i] };
+            outL[i] = out[0];
+            outR[i] = out[1];
         }
     }
 } // namespace
@@ -188,9 +310,7 @@ StageSettings makeStageSettings (double sampleRate, double attackTimeMs, double 
     StageSettings s;
     s.attack = smoothingCoefficient (sampleRate, attackTimeMs);
     s.release = smoothingCoefficient (sampleRate, releaseTimeMs);
-    s.threshold = threshold;
-    s.ratio = ratio;
-    s.kneeHalfWidth = kneeHalfWidth;
+    setCurve (s, threshold, ratio, kneeHalfWidth);
     s.link = link;
     s.unlinked = 1.0 - link;
     s.unchangedBelow = unchangedBelow (threshold, kneeHalfWidth);
@@ -203,13 +323,12 @@ void processDynamicsStage (double* state, int k, double a, double b, double* out
 {
     const auto settings =
         makeStageSettings (sampleRate, attackTimeMs, releaseTimeMs, threshold, ratio, kneeHalfWidth, link);
-    const auto e = followInput ({ state[k], state[k + 8] }, a, b, settings);
-    state[k] = e.left;
-    state[k + 8] = e.right;
-
-    const double envelopes[2] = { e.left, e.right };
+    StageRun run;
+    findTargets (
+        state, k, &a, &b, 1, settings, [] (int) {}, run);
+    smoothRun (state, k, settings, run);
     double l = 0.0, r = 0.0;
-    applyGains (envelopes, e.left == 0.0 && e.right == 0.0, &a, &b, &l, &r, 1, mono);
+    applyGains (run.envelopes, run.atRest, &a, &b, &l, &r, 1, mono);
     *outL = l;
     if (! mono)
         *outR = r;
@@ -222,9 +341,7 @@ void TransientEngine::setSampleRate (double newSampleRate) noexcept
     limiter.attack = smoothingCoefficient (sampleRate, limiterAttackMs);
     boost.release = limiter.release = smoothingCoefficient (sampleRate, releaseMs);
 
-    limiter.threshold = limiterThresholdDb;
-    limiter.ratio = limiterRatio;
-    limiter.kneeHalfWidth = kneeHalfWidthDb;
+    setCurve (limiter, limiterThresholdDb, limiterRatio, kneeHalfWidthDb);
     limiter.link = limiterLink;
     limiter.unlinked = 1.0 - limiterLink;
     limiter.unchangedBelow = unchangedBelow (limiterThresholdDb, kneeHalfWidthDb);
@@ -234,12 +351,12 @@ void TransientEngine::setParameters (double newDepth, double newSnap) noexcept
 {
     depth = newDepth;
     snap = newSnap;
-    boost.threshold = boostThreshold (depth);
-    boost.ratio = boostRatio (snap);
-    boost.kneeHalfWidth = kneeHalfWidthDb;
+    setCurve (boost, boostThreshold (depth), boostRatio (snap), kneeHalfWidthDb);
     boost.link = boostLink;
     boost.unlinked = 1.0 - boostLink;
-    boost.unchangedBelow = unchangedBelow (boost.threshold, kneeHalfWidthDb);
+    // Left at 0, so that Depth can move at every frame without an exponential
+    // each time: the curve itself gives exactly 0 dB under the knee.
+    boost.unchangedBelow = 0.0;
 }
 
 void TransientEngine::processBlock (double* state, const double* inL, const double* inR, double* outL, double* outR,
@@ -249,39 +366,55 @@ void TransientEngine::processBlock (double* state, const double* inL, const doub
     if (newSampleRate != sampleRate)
         setSampleRate (newSampleRate);
 
+    // Stage 2 of each chunk is smoothed together with stage 1 of the next;
+    // until then its inputs wait here, and its outputs are written then.
+    StageRun boostRun, limiterRun;
+    double x2L[chunkSize], x2R[chunkSize];
+    auto pending = -1; // where the chunk whose limiter is still to run starts
+
     for (int start = 0; start < numSamples; start += chunkSize)
-        processChunk (state, inL + start, inR + start, outL + start, outR + start,
-                      std::min (chunkSize, numSamples - start), depths + start, snaps + start, mono);
-}
-
-void TransientEngine::processChunk (double* state, const double* inL, const double* inR, double* outL, double* outR,
-                                    int numSamples, const double* depths, const double* snaps, bool mono) noexcept
-{
-    double envelopes[2 * chunkSize]; // left and right interleaved
-    double y1L[chunkSize], y1R[chunkSize], x2L[chunkSize], x2R[chunkSize];
-
-    // Stage 1, the compressor used backwards; its constants follow Depth and
-    // Snap sample by sample, recomputed only when they change.
-    const auto boostAtRest = followChunk (state, 0, inL, inR, envelopes, numSamples, boost,
-                                          [&] (int i)
-                                          {
-                                              if (depths[i] != depth || snaps[i] != snap)
-                                                  setParameters (depths[i], snaps[i]);
-                                          });
-    applyGains (envelopes, boostAtRest, inL, inR, y1L, y1R, numSamples, mono);
-
-    // Where the compressor would turn a moment down by g, turn it up by 2 - g.
-    // In mono stage 1 leaves its right output at 0, so the right-hand limiter
-    // detector sees twice the input.
-    for (int i = 0; i < numSamples; ++i)
     {
-        x2L[i] = (inL[i] + inL[i]) - y1L[i];
-        x2R[i] = (inR[i] + inR[i]) - (mono ? 0.0 : y1R[i]);
+        const auto n = std::min (chunkSize, numSamples - start);
+
+        // Stage 1, the compressor used backwards; its constants follow Depth
+        // and Snap sample by sample, recomputed only when they change.
+        findTargets (
+            state, 0, inL + start, inR + start, n, boost,
+            [&] (int i)
+            {
+                if (depths[start + i] != depth || snaps[start + i] != snap)
+                    setParameters (depths[start + i], snaps[start + i]);
+            },
+            boostRun);
+        smoothRuns (state, boost, boostRun, limiter, limiterRun);
+        if (pending >= 0)
+            applyGains (limiterRun.envelopes, limiterRun.atRest, x2L, x2R, outL + pending, outR + pending,
+                        limiterRun.numSamples, mono);
+
+        double y1L[chunkSize], y1R[chunkSize];
+        applyGains (boostRun.envelopes, boostRun.atRest, inL + start, inR + start, y1L, y1R, n, mono);
+
+        // Where the compressor would turn a moment down by g, turn it up by
+        // 2 - g. In mono stage 1 leaves its right output at 0, so the
+        // right-hand limiter detector sees twice the input.
+        for (int i = 0; i < n; ++i)
+        {
+            x2L[i] = (inL[start + i] + inL[start + i]) - y1L[i];
+            x2R[i] = (inR[start + i] + inR[start + i]) - (mono ? 0.0 : y1R[i]);
+        }
+
+        // Stage 2, the limiter.
+        findTargets (
+            state, 1, x2L, x2R, n, limiter, [] (int) {}, limiterRun);
+        pending = start;
     }
 
-    // Stage 2, the limiter.
-    const auto limiterAtRest = followChunk (state, 1, x2L, x2R, envelopes, numSamples, limiter, [] (int) {});
-    applyGains (envelopes, limiterAtRest, x2L, x2R, outL, outR, numSamples, mono);
+    if (pending >= 0)
+    {
+        smoothRun (state, 1, limiter, limiterRun);
+        applyGains (limiterRun.envelopes, limiterRun.atRest, x2L, x2R, outL + pending, outR + pending,
+                    limiterRun.numSamples, mono);
+    }
 }
 
 void processTransientSample (double* state, double inL, double inR, double* outL, double* outR, double sampleRate,

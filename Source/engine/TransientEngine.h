@@ -36,8 +36,10 @@ struct StageSettings
 {
     double attack = 0.0, release = 0.0; // smoothing coefficients
     double threshold = 0.0, ratio = 1.0, kneeHalfWidth = 1.0, link = 0.0;
-    double unlinked = 1.0;       // 1 - link
-    double unchangedBelow = 0.0; // magnitudes surely under the knee
+    double inverseRatio = 1.0;      // 1 / ratio
+    double inverseKneeWidth = 0.25; // 1 / (4 kneeHalfWidth)
+    double unlinked = 1.0;          // 1 - link
+    double unchangedBelow = 0.0;    // magnitudes surely under the knee
 };
 
 StageSettings makeStageSettings (double sampleRate, double attackTimeMs, double releaseTimeMs, double threshold,
@@ -58,8 +60,6 @@ public:
     static constexpr int chunkSize = 64;
 
 private:
-    void processChunk (double* state, const double* inL, const double* inR, double* outL, double* outR, int numSamples,
-                       const double* depths, const double* snaps, bool mono) noexcept;
     void setSampleRate (double sampleRate) noexcept;
     void setParameters (double depth, double snap) noexcept;
 

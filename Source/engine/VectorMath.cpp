@@ -1,59 +1,103 @@
+// Picks the kernels for this processor once, while the library loads, so that
+// the audio thread only ever reads a pointer.
 #include "engine/VectorMath.h"
 
-#include <immintrin.h>
+#include "engine/VectorMathSets.h"
 
-extern "C"
-{
-    __m128d _ZGVbN2v_exp (__m128d);
-    __attribute__ ((target ("avx2"))) __m256d _ZGVdN4v_exp (__m256d);
-}
+#include <atomic>
+#include <initializer_list>
 
 namespace quillfern::vectormath
 {
 
 namespace
 {
-    bool detectAvx2() noexcept
+    const KernelTable& kernelsOf (InstructionSet set) noexcept
+    {
+        switch (set)
+        {
+        case InstructionSet::avx512:
+            return avx512Kernels;
+        case InstructionSet::avx2:
+            return avx2Kernels;
+        case InstructionSet::sse2:
+            break;
+        }
+        return sse2Kernels;
+    }
+
+    // Both ask the system too: a set counts only where it saves the wider registers.
+    bool processorSupports (InstructionSet set) noexcept
     {
         __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx2") != 0;
-    }
-
-    const bool hasAvx2 = detectAvx2();
-
-    __attribute__ ((target ("avx2"))) void scaledExpAvx2 (const double* in, double* out, int count,
-                                                          double scale) noexcept
-    {
-        const auto factor = _mm256_set1_pd (scale);
-        int i = 0;
-        for (; i + 4 <= count; i += 4)
-            _mm256_storeu_pd (out + i, _ZGVdN4v_exp (_mm256_mul_pd (_mm256_loadu_pd (in + i), factor)));
-
-        // The last pair goes through the same four-lane routine, so that a
-        // value's result never depends on where a block happens to end.
-        if (i < count)
+        switch (set)
         {
-            alignas (32) double tail[4];
-            _mm256_store_pd (tail, _ZGVdN4v_exp (_mm256_mul_pd (_mm256_set_pd (0.0, 0.0, in[i + 1], in[i]), factor)));
-            out[i] = tail[0];
-            out[i + 1] = tail[1];
+        case InstructionSet::avx512:
+            return __builtin_cpu_supports ("avx512f") != 0;
+        case InstructionSet::avx2:
+            return __builtin_cpu_supports ("avx2") != 0 && __builtin_cpu_supports ("fma") != 0;
+        case InstructionSet::sse2:
+            break;
         }
+        return true;
     }
 
-    void scaledExpSse2 (const double* in, double* out, int count, double scale) noexcept
+    InstructionSet bestSupported() noexcept
     {
-        const auto factor = _mm_set1_pd (scale);
-        for (int i = 0; i < count; i += 2)
-            _mm_storeu_pd (out + i, _ZGVbN2v_exp (_mm_mul_pd (_mm_loadu_pd (in + i), factor)));
+        for (const auto set : { InstructionSet::avx512, InstructionSet::avx2 })
+            if (processorSupports (set))
+                return set;
+        return InstructionSet::sse2;
     }
+
+    // SSE2 from the start, so that nothing can run before the choice is made.
+    std::atomic<InstructionSet> active { InstructionSet::sse2 };
+    std::atomic<const KernelTable*> kernels { &sse2Kernels };
+
+    const bool chosen = useInstructionSet (bestSupported());
 } // namespace
 
 void scaledExp (const double* in, double* out, int count, double scale) noexcept
 {
-    if (hasAvx2)
-        scaledExpAvx2 (in, out, count, scale);
-    else
-        scaledExpSse2 (in, out, count, scale);
+    kernels.load (std::memory_order_relaxed)->scaledExp (in, out, count, scale);
+}
+
+void log10 (const double* in, double* out, int count) noexcept
+{
+    kernels.load (std::memory_order_relaxed)->log10 (in, out, count);
+}
+
+InstructionSet activeInstructionSet() noexcept
+{
+    return active.load();
+}
+
+bool isSupported (InstructionSet set) noexcept
+{
+    return processorSupports (set);
+}
+
+bool useInstructionSet (InstructionSet set) noexcept
+{
+    if (! processorSupports (set))
+        return false;
+    active = set;
+    kernels = &kernelsOf (set);
+    return true;
+}
+
+const char* nameOf (InstructionSet set) noexcept
+{
+    switch (set)
+    {
+    case InstructionSet::avx512:
+        return "avx512";
+    case InstructionSet::avx2:
+        return "avx2";
+    case InstructionSet::sse2:
+        break;
+    }
+    return "sse2";
 }
 
 } // namespace quillfern::vectormath

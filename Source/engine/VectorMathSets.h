@@ -1,0 +1,19 @@
+#pragma once
+
+// The dispatch table behind VectorMath.h: one entry per instruction set,
+// each defined in its own file compiled for that set.
+
+namespace quillfern::vectormath
+{
+
+struct KernelTable
+{
+    void (*scaledExp) (const double* in, double* out, int count, double scale) noexcept;
+    void (*log10) (const double* in, double* out, int count) noexcept;
+};
+
+extern const KernelTable sse2Kernels;   // VectorMathSse2.cpp
+extern const KernelTable avx2Kernels;   // VectorMathAvx2.cpp
+extern const KernelTable avx512Kernels; // VectorMathAvx512.cpp
+
+} // namespace quillfern::vectormath
