@@ -49,4 +49,6 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The framework opens the X11 libraries at run time (dlopen), where
 # dpkg-shlibdeps cannot see them; the editors and the standalone window need them.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libxext6, libxcursor1, libxinerama1, libxrandr2, libxrender1")
+# Then packed again with xz -9e, whose dictionary spans the binaries.
+set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/DebianRecompress.cmake")
 include(CPack)

@@ -1,4 +1,6 @@
-# The plug-in: one shared code library (`Quillfern`) and a module per format.
+# The plug-in: the shared code in two libraries, the effect (`Quillfern`) and
+# the editor with its pictures (`QuillfernEditor`), and a module per format
+# that links both.
 juce_set_vst2_sdk_path("${PROJECT_SOURCE_DIR}/Builds/vst2")
 
 set(QUILLFERN_FORMATS VST VST3 LV2 Standalone CACHE STRING "Plug-in formats to build")
@@ -25,6 +27,8 @@ juce_add_plugin(Quillfern
   AAX_CATEGORY AAX_ePlugInCategory_Dynamics
   COPY_PLUGIN_AFTER_BUILD FALSE)
 
+# The effect: engine, processor, saved state and update check, with the
+# framework's modules. Everything links it; the renderer links nothing else.
 set(QUILLFERN_SOURCES
   Source/engine/TransientEngine.cpp
   Source/engine/QuillfernAudioProcessor.cpp
@@ -34,24 +38,9 @@ set(QUILLFERN_SOURCES
   Source/update/CheckForNewVersion.cpp
   Source/update/UpdateCheck.cpp
   Source/update/HttpStatus.cpp
-  Source/update/UpdateServer.cpp
-  Source/editor/QuillfernAudioProcessorEditor.cpp
-  Source/editor/CustomLookAndFeel.cpp
-  Source/editor/PictureAtScale.cpp
-  Source/editor/AreaResampler.cpp
-  Source/editor/EditorPictures.cpp
-  Source/editor/DesktopScale.cpp
-  Source/editor/Dialogs.cpp
-  Source/editor/DialogTexts.cpp
-  Source/editor/UiLanguage.cpp
-  Source/editor/WebBrowser.cpp
-  Source/editor/RepaintFallback.cpp
-  Source/aax/AaxDescription.cpp)
+  Source/update/UpdateServer.cpp)
 target_sources(Quillfern PRIVATE ${QUILLFERN_SOURCES})
 quillfern_warnings_on_sources(${QUILLFERN_SOURCES})
-# A quoted string: labels such as "linux" would not survive stringification.
-set_source_files_properties(Source/aax/AaxDescription.cpp PROPERTIES
-  COMPILE_DEFINITIONS "QUILLFERN_AAX_IDENTIFIER=\"${QUILLFERN_AAX_IDENTIFIER}\"")
 
 target_include_directories(Quillfern PUBLIC "${PROJECT_SOURCE_DIR}/Source")
 
@@ -89,13 +78,56 @@ target_link_libraries(Quillfern
     PkgConfig::QUILLFERN_SYSTEM_LIBS
     quillfern_expat
   PUBLIC
-    QuillfernBinaryData
     quillfern_vector_math
     juce::juce_recommended_config_flags)
 
-# Links a test, benchmark or tool to the shared code library. Like JUCE's own
+# The editor, its pictures and the plug-in class that pairs them with the
+# effect (and the AAX description of that plug-in): the second half of the
+# shared code, which every format links beside the effect. Like JUCE's own
 # format targets, it sees the module headers without compiling the modules again.
+set(QUILLFERN_EDITOR_SOURCES
+  Source/editor/QuillfernPlugin.cpp
+  Source/editor/QuillfernAudioProcessorEditor.cpp
+  Source/editor/CustomLookAndFeel.cpp
+  Source/editor/PictureAtScale.cpp
+  Source/editor/AreaResampler.cpp
+  Source/editor/EditorPictures.cpp
+  Source/editor/DesktopScale.cpp
+  Source/editor/Dialogs.cpp
+  Source/editor/DialogTexts.cpp
+  Source/editor/UiLanguage.cpp
+  Source/editor/WebBrowser.cpp
+  Source/editor/RepaintFallback.cpp
+  Source/aax/AaxDescription.cpp)
+add_library(QuillfernEditor STATIC ${QUILLFERN_EDITOR_SOURCES})
+quillfern_warnings_on_sources(${QUILLFERN_EDITOR_SOURCES})
+# A quoted string: labels such as "linux" would not survive stringification.
+set_source_files_properties(Source/aax/AaxDescription.cpp PROPERTIES
+  COMPILE_DEFINITIONS "QUILLFERN_AAX_IDENTIFIER=\"${QUILLFERN_AAX_IDENTIFIER}\"")
+# Compiled as the framework compiles the shared code: its private settings
+# (which formats are built) and hidden symbols.
+get_target_property(_quillfern_shared_code_settings Quillfern COMPILE_DEFINITIONS)
+list(FILTER _quillfern_shared_code_settings INCLUDE REGEX "^(JucePlugin_Build_|JUCE_SHARED_CODE)")
+target_include_directories(QuillfernEditor PRIVATE $<TARGET_PROPERTY:Quillfern,INCLUDE_DIRECTORIES>)
+target_compile_definitions(QuillfernEditor PRIVATE ${_quillfern_shared_code_settings})
+target_link_libraries(QuillfernEditor PUBLIC Quillfern QuillfernBinaryData)
+set_target_properties(QuillfernEditor PROPERTIES POSITION_INDEPENDENT_CODE ON
+  C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+foreach(format ${QUILLFERN_FORMATS})
+  if(TARGET Quillfern_${format})
+    target_link_libraries(Quillfern_${format} PRIVATE QuillfernEditor)
+  endif()
+endforeach()
+
+# Links a test, benchmark or tool to the shared code: the effect and the
+# editor, as the formats have them.
 function(quillfern_link_shared_code target)
+  target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:Quillfern,INCLUDE_DIRECTORIES>)
+  target_link_libraries(${target} PRIVATE QuillfernEditor)
+endfunction()
+
+# Links a tool with no window to the effect alone, without the editor's pictures.
+function(quillfern_link_effect_code target)
   target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:Quillfern,INCLUDE_DIRECTORIES>)
   target_link_libraries(${target} PRIVATE Quillfern)
 endfunction()

@@ -509,9 +509,11 @@ TEST (Processor, KnobValuesSnapToThousandthsButShowTwoDecimals)
     EXPECT_NEAR (processor.snapParam->get(), 0.778f, 1e-7f);
 }
 
+// What a host asks of the plug-in it creates.
 TEST (Processor, AnswersTheFixedQuestionsOfAnEffect)
 {
-    QuillfernAudioProcessor processor;
+    const std::unique_ptr<juce::AudioProcessor> plugin (createPluginFilter());
+    auto& processor = *plugin;
     EXPECT_TRUE (processor.supportsDoublePrecisionProcessing());
     EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
     EXPECT_FALSE (processor.acceptsMidi());
@@ -580,11 +582,18 @@ TEST (Processor, BlockLargerThanAnnouncedIsProcessedWhole)
             ASSERT_EQ (out.getSample (c, i), (float) expected[(size_t) c][(size_t) i]) << i;
 }
 
+// Hosts get the effect with its editor; the effect alone, as the renderer
+// runs it, has none, and so links no pictures.
 TEST (Processor, EditorOpensAndCloses)
 {
-    QuillfernAudioProcessor processor;
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    const std::unique_ptr<juce::AudioProcessor> plugin (createPluginFilter());
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditor());
     ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 643);
+
+    QuillfernAudioProcessor effect;
+    EXPECT_FALSE (effect.hasEditor());
+    EXPECT_EQ (effect.createEditor(), nullptr);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Many processors at once against a slow or silent update server, and hours
 // of audio-rate extremes: everything ends in bounded time, with finite,
 // bounded output.
+#include "editor/QuillfernPlugin.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/ProcessorFixture.h"
 #include "support/UpdateServerSeam.h"
@@ -62,7 +63,7 @@ TEST (Stress, SixtyFourProcessorsComeAndGoWhileTheirChecksHangOrCrawl)
     int editorsOpened = 0;
     while (finished < threads * perThread)
     {
-        QuillfernAudioProcessor processor;
+        QuillfernPlugin processor;
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
         ASSERT_NE (editor, nullptr);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);

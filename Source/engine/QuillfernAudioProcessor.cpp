@@ -1,6 +1,5 @@
 #include "engine/QuillfernAudioProcessor.h"
 
-#include "editor/QuillfernAudioProcessorEditor.h"
 #include "engine/KnobParameter.h"
 
 #include <algorithm>
@@ -199,14 +198,15 @@ bool QuillfernAudioProcessor::isMidiEffect() const
     return false;
 }
 
+// The window comes with the plug-in (editor/QuillfernPlugin.h), not with the effect.
 juce::AudioProcessorEditor* QuillfernAudioProcessor::createEditor()
 {
-    return new QuillfernAudioProcessorEditor (*this);
+    return nullptr;
 }
 
 bool QuillfernAudioProcessor::hasEditor() const
 {
-    return true;
+    return false;
 }
 
 int QuillfernAudioProcessor::getNumPrograms()
@@ -240,9 +240,4 @@ bool QuillfernAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts
         return false;
 
     return layouts.getMainInputChannelSet() == output;
-}
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new QuillfernAudioProcessor();
 }

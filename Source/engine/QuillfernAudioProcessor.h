@@ -8,8 +8,10 @@
 #include <memory>
 #include <thread>
 
-// The plug-in's audio object: buses, the three parameters, block processing in
-// double precision through the transient engine, and the saved state.
+// The effect: buses, the three parameters, block processing in double
+// precision through the transient engine, and the saved state. It has no
+// editor of its own; hosts get QuillfernPlugin (editor/QuillfernPlugin.h),
+// which adds the window.
 class QuillfernAudioProcessor : public juce::AudioProcessor
 {
 public:

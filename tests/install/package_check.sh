@@ -31,6 +31,10 @@ cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1
 deb=$work/out/quillfern_${version}_amd64.deb
 [ -f "$deb" ] || { ls "$work/out"; fail "no $(basename "$deb")"; }
 echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes"
+# The data packed by xz at its highest setting (cmake/DebianRecompress.cmake),
+# so that the pictures every format carries are stored about once.
+members=$(ar t "$deb" | tr '\n' ' ')
+[ "$members" = "debian-binary control.tar.xz data.tar.xz " ] || fail "the package's members are: $members"
 
 # The control fields.
 field() { dpkg-deb --field "$deb" "$1"; }

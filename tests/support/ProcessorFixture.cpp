@@ -1,11 +1,14 @@
 #include "support/ProcessorFixture.h"
 
+#include "editor/QuillfernPlugin.h"
+
 namespace quillfern::test
 {
 
 std::unique_ptr<QuillfernAudioProcessor> makeProcessor (int numChannels, double sampleRate, int blockSize)
 {
-    auto processor = std::make_unique<QuillfernAudioProcessor>();
+    // The plug-in as hosts create it, editor included.
+    std::unique_ptr<QuillfernAudioProcessor> processor = std::make_unique<QuillfernPlugin>();
     const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
 
     juce::AudioProcessor::BusesLayout layout;

@@ -110,7 +110,7 @@ void Panel::drawPrinting (Canvas& canvas) const
     g->setColour (plateInk);
     const auto caption = lettering.font (W::semiBold, 7.5f, 0.28f);
     Lettering::draw (*g, "DEPTH", caption, depthCentre.x, 106.0f, juce::Justification::horizontallyCentred);
-    Lettering::draw (*g, "RATIO", caption, snapCentre.x, 106.0f, juce::Justification::horizontallyCentred);
+    Lettering::draw (*g, "SNAP", caption, snapCentre.x, 106.0f, juce::Justification::horizontallyCentred);
     drawScale (*g, depthCentre);
     drawScale (*g, snapCentre);
 
