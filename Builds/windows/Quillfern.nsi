@@ -10,7 +10,10 @@ Unicode true
 ; A 64-bit setup for 64-bit modules: a 32-bit Windows refuses to start it,
 ; with its own message that the program does not run on this Windows.
 Target amd64-unicode
+; One solid stream whose dictionary spans both modules: the editor pictures
+; that each carries are stored once.
 SetCompressor /SOLID lzma
+SetCompressorDictSize 64
 RequestExecutionLevel admin
 ManifestDPIAware true
 
