@@ -1,5 +1,7 @@
 #include "Summary.h"
 
+#include "FileMessages.h"
+
 #include <cmath>
 
 namespace quillfern::render
@@ -129,6 +131,60 @@ juce::var summaryJson (const RenderReport& report)
     object->setProperty ("meteringSeconds", number (report.meteringSeconds, 4));
     object->setProperty ("plotSeconds", report.plot.has_value() ? number (report.plotSeconds, 4) : juce::var());
     return object.release();
+}
+
+juce::String formatSeconds (double seconds)
+{
+    if (! std::isfinite (seconds) || seconds < 0.0)
+        return "0 s";
+
+    if (seconds < 1.0)
+        return juce::String (seconds, 2) + " s";
+
+    if (seconds < 10.0)
+        return juce::String (seconds, 1) + " s";
+
+    const auto whole = juce::roundToInt (seconds);
+
+    if (whole < 60)
+        return juce::String (whole) + " s";
+
+    return juce::String (whole / 60) + " min " + juce::String (whole % 60) + " s";
+}
+
+juce::String totalsText (const BatchTotals& totals)
+{
+    auto text = juce::String (totals.rendered) + " rendered, " + juce::String (totals.failed.size()) + " failed, "
+                + juce::String (totals.skipped) + " skipped";
+
+    if (totals.notStarted > 0)
+        text << ", " << totals.notStarted << " not started";
+
+    text << " in " << formatSeconds (totals.seconds);
+
+    if (! totals.failed.isEmpty())
+    {
+        juce::StringArray names;
+
+        for (const auto& name : totals.failed)
+            names.add ("'" + name + "'");
+
+        text << "; failed: " << names.joinIntoString (", ");
+    }
+
+    return text;
+}
+
+juce::String stoppedText (const juce::String& signalName, const BatchTotals& totals, const juce::File* output)
+{
+    const auto stopped = "stopped by " + signalName;
+
+    if (output != nullptr)
+        return totals.rendered > 0 ? stopped + " after " + quoted (*output) + " was complete: it is kept"
+                                   : stopped + ": " + quoted (*output) + " was not written";
+
+    return stopped + ": " + juce::String (totals.rendered) + " rendered and kept, " + juce::String (totals.notStarted)
+           + " not started; no partial file was left";
 }
 
 } // namespace quillfern::render
