@@ -224,7 +224,10 @@ juce::String usageText (const RenderSettings& defaults)
              "  --force             Replace existing output files (never an input)\n"
              "  -h, --help          Show this help\n"
              "\n"
-             "Exit status: 0 when everything rendered, 1 when a file failed, 2 for bad usage.\n";
+             "Exit status: 0 when everything rendered, 1 when a file failed, 2 for bad usage,\n"
+             "130 when stopped by Ctrl-C (SIGINT), 143 when stopped by SIGTERM. A stopped run\n"
+             "ends within a second and leaves no partial file; files it completed are kept\n"
+             "and reported.\n";
 }
 
 } // namespace quillfern::render

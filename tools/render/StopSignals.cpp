@@ -16,7 +16,7 @@ namespace
 {
     // How long a run has to end on its own after a signal: renders stop at
     // their next block, in a few milliseconds.
-    constexpr int graceMs = 700;
+    constexpr int graceMs = 600;
 
     std::atomic<int> received { 0 };
     std::atomic<bool> ended { false };

@@ -41,6 +41,8 @@ namespace
         for (const auto& row : figureRows)
             object->setProperty (row.jsonName, number (figures.*row.figure, 2));
 
+        object->setProperty ("nonFiniteSamples", figures.nonFiniteSamples);
+
         return object.release();
     }
 
@@ -91,6 +93,15 @@ juce::String summaryText (const RenderReport& report)
         text << "  " << juce::String (row.label).paddedRight (' ', 14)
              << formatLevel (report.dry.*row.figure, row.unit).paddedLeft (' ', 12)
              << formatLevel (report.processed.*row.figure, row.unit).paddedLeft (' ', 13) << "\n";
+
+    if (! report.dry.loudnessMetered)
+        text << "  loudness and true peak: not measured at " << juce::String (report.sampleRate, 0)
+             << " Hz (the meter takes " << juce::String (SignalMeter::lowestMeteredRate, 0) << " Hz to "
+             << juce::String (SignalMeter::highestMeteredRate, 0) << " Hz)\n";
+
+    if (report.dry.nonFiniteSamples > 0 || report.processed.nonFiniteSamples > 0)
+        text << "  NaN or infinite samples: " << report.dry.nonFiniteSamples << " in the input, "
+             << report.processed.nonFiniteSamples << " in the output (measured as 0)\n";
 
     text << "  rendered in " << juce::String (report.seconds, 3) << " s, "
          << juce::String (durationOf (report) / report.seconds, 1) << "x realtime (metering "
