@@ -5,6 +5,7 @@
 #include "engine/QuillfernAudioProcessor.h"
 
 #include <cmath>
+#include <csignal>
 #include <vector>
 
 using namespace quillfern::render;
@@ -12,32 +13,6 @@ using namespace quillfern::render::testing;
 
 namespace
 {
-
-struct Run
-{
-    int exitCode;
-    juce::String output; // standard output and error together
-};
-
-// The renderer as a user runs it.
-Run runRenderer (const juce::StringArray& arguments)
-{
-    juce::ChildProcess process;
-    juce::StringArray command { QUILLFERN_RENDER_BINARY };
-    command.addArray (arguments);
-
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return { -1, "could not start " QUILLFERN_RENDER_BINARY };
-
-    const auto output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (60000);
-    return { static_cast<int> (process.getExitCode()), output };
-}
-
-juce::StringArray linesOf (const juce::String& text)
-{
-    return juce::StringArray::fromLines (text.trimEnd());
-}
 
 class RenderCommandLine : public RenderFolder
 {
@@ -70,6 +45,13 @@ TEST_F (RenderCommandLine, BatchRendersEachFileAndReportsTheBadOnes)
     EXPECT_TRUE (first.output.contains ("missing.wav")) << first.output;
     EXPECT_TRUE (first.output.contains ("sub/a.wav")) << first.output;
     EXPECT_TRUE (first.output.contains ("empty")) << first.output;
+    EXPECT_TRUE (first.output.contains ("left out 1 file not named as audio (notes.txt) and 1 subfolder (sub"))
+        << first.output;
+    EXPECT_EQ (linesOf (first.output)
+                   .getReference (linesOf (first.output).size() - 1)
+                   .upToFirstOccurrenceOf (" in ", false, false),
+               "2 rendered, 4 failed, 2 skipped")
+        << first.output;
     EXPECT_EQ (filesUnder (folder.getChildFile ("out")), "B.wav, a.wav");
 
     const auto a = readWav (folder.getChildFile ("out/a.wav"));
@@ -82,7 +64,8 @@ TEST_F (RenderCommandLine, BatchRendersEachFileAndReportsTheBadOnes)
     ASSERT_TRUE (folder.getChildFile ("out/a.wav").replaceWithText ("keep me"));
     const auto second = runRenderer ({ "--output-dir", path ("out"), path ("in/a.wav"), path ("in/B.WAV") });
     EXPECT_EQ (second.exitCode, 1);
-    EXPECT_EQ (linesOf (second.output).size(), 2) << second.output;
+    EXPECT_EQ (linesOf (second.output).size(), 3) << second.output; // each file, and the totals
+    EXPECT_TRUE (second.output.contains ("0 rendered, 2 failed, 0 skipped")) << second.output;
     EXPECT_TRUE (second.output.contains ("--force")) << second.output;
     EXPECT_EQ (folder.getChildFile ("out/a.wav").loadFileAsString(), "keep me");
 
@@ -134,7 +117,7 @@ TEST_F (RenderCommandLine, BadInputGivesOneLineNamingTheFile)
         { { "--state", path ("empty.bin"), path ("stereo.wav"), path ("out.wav") }, 1, "empty.bin" },
         { { "--state", path ("stereo.wav"), path ("stereo.wav"), path ("out.wav") }, 1, "stereo.wav" },
         { { "--plot", path ("p.png"), "--output-dir", path ("o"), path ("stereo.wav"), path ("three.wav") },
-          1,
+          2,
           "--plot" },
     };
 
@@ -151,8 +134,7 @@ TEST_F (RenderCommandLine, BadInputGivesOneLineNamingTheFile)
         EXPECT_FALSE (folder.getChildFile ("out.wav").exists());
     }
 
-    // The failed batch may have made its output folder; nothing else appeared.
-    folder.getChildFile ("o").deleteRecursively();
+    // Not even the batch's output folder appeared.
     EXPECT_EQ (filesUnder (folder), before);
 }
 
@@ -235,13 +217,11 @@ TEST_F (RenderCommandLine, AKilledRenderLeavesNothingBehind)
     writeWav (folder.getChildFile ("long.wav"), makeBursts (1, 48000 * 240, 48000.0), 48000.0, 16);
     const auto before = filesUnder (folder);
 
-    juce::ChildProcess process;
-    ASSERT_TRUE (process.start (
-        juce::StringArray { QUILLFERN_RENDER_BINARY, "--force", path ("long.wav"), path ("out.wav") }, 0));
+    RendererProcess process ({ "--force", path ("long.wav"), path ("out.wav") });
     juce::Thread::sleep (400);
-    ASSERT_TRUE (process.isRunning()) << "finished too soon to be killed; make the input longer";
-    ASSERT_TRUE (process.kill()); // SIGKILL: no handler runs
-    process.waitForProcessToFinish (10000);
+    ASSERT_FALSE (process.waitForExit (0)) << "finished too soon to be killed; make the input longer";
+    process.sendSignal (SIGKILL); // no handler runs
+    ASSERT_TRUE (process.waitForExit (10000));
 
     EXPECT_EQ (filesUnder (folder), before);
 }
@@ -296,7 +276,7 @@ TEST_F (RenderCommandLine, ParallelBatchReportsAsTheSerialOneDoes)
 
         for (const auto& line : linesOf (run.output.replace (path (outputDir), "OUT")))
             if (! line.contains ("rendered in"))
-                lines.add (line);
+                lines.add (line.contains (" rendered, ") ? line.upToFirstOccurrenceOf (" in ", false, false) : line);
 
         return lines.joinIntoString ("\n");
     };

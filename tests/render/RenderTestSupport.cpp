@@ -1,7 +1,16 @@
 #include "RenderTestSupport.h"
 
+#include <cerrno>
 #include <cmath>
+#include <csignal>
+#include <fcntl.h>
 #include <memory>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace quillfern::render::testing
 {
@@ -82,6 +91,145 @@ juce::String filesUnder (const juce::File& folder)
 
     names.sort (false);
     return names.joinIntoString (", ");
+}
+
+RendererProcess::RendererProcess (const juce::StringArray& arguments, const juce::StringArray& extraEnvironment,
+                                  const juce::File& workingDirectory)
+{
+    // Everything the child needs is made before it is started.
+    std::vector<std::string> argumentText { QUILLFERN_RENDER_BINARY }, environmentText;
+
+    for (const auto& argument : arguments)
+        argumentText.push_back (argument.toStdString());
+
+    for (const auto& entry : extraEnvironment)
+        environmentText.push_back (entry.toStdString());
+
+    for (auto** entry = environ; *entry != nullptr; ++entry)
+        environmentText.emplace_back (*entry);
+
+    std::vector<char*> argv, envp;
+
+    for (auto& text : argumentText)
+        argv.push_back (text.data());
+
+    for (auto& text : environmentText)
+        envp.push_back (text.data());
+
+    argv.push_back (nullptr);
+    envp.push_back (nullptr);
+
+    int pipeEnds[2];
+
+    if (::pipe2 (pipeEnds, O_CLOEXEC) != 0)
+        return;
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_adddup2 (&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2 (&actions, pipeEnds[1], STDERR_FILENO);
+    const auto directory = workingDirectory.getFullPathName().toStdString();
+
+    if (! directory.empty())
+        posix_spawn_file_actions_addchdir_np (&actions, directory.c_str());
+    pid_t child = 0;
+
+    if (posix_spawn (&child, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0)
+        pid = child;
+
+    posix_spawn_file_actions_destroy (&actions);
+    ::close (pipeEnds[1]);
+    outputPipe = pipeEnds[0];
+
+    // Read as it comes, so that a full pipe never holds the child up.
+    reader = std::thread (
+        [this]
+        {
+            char buffer[4096];
+
+            for (ssize_t got; (got = ::read (outputPipe, buffer, sizeof (buffer))) != 0;)
+                if (got > 0)
+                    output.append (buffer, static_cast<size_t> (got));
+                else if (errno != EINTR)
+                    break;
+        });
+}
+
+RendererProcess::~RendererProcess()
+{
+    if (pid > 0 && ! exited)
+    {
+        ::kill (pid, SIGKILL);
+        waitForExit (10000);
+    }
+
+    if (reader.joinable())
+        reader.join();
+
+    if (outputPipe >= 0)
+        ::close (outputPipe);
+}
+
+void RendererProcess::sendSignal (int signal)
+{
+    if (pid > 0 && ! exited)
+        ::kill (pid, signal);
+}
+
+bool RendererProcess::waitForExit (int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+
+    while (pid > 0 && ! exited)
+    {
+        int state = 0;
+
+        if (::waitpid (pid, &state, WNOHANG) == pid)
+        {
+            exited = true;
+            status = WIFEXITED (state) ? WEXITSTATUS (state) : -WTERMSIG (state);
+            break;
+        }
+
+        if (juce::Time::getMillisecondCounterHiRes() > deadline)
+            return false;
+
+        juce::Thread::sleep (5);
+    }
+
+    return exited;
+}
+
+juce::String RendererProcess::getOutput()
+{
+    if (! exited)
+        return {};
+
+    if (reader.joinable())
+        reader.join();
+
+    return juce::String::fromUTF8 (output.data(), static_cast<int> (output.size()));
+}
+
+Run runRenderer (const juce::StringArray& arguments, int timeoutMs, const juce::File& workingDirectory)
+{
+    RendererProcess process (arguments, {}, workingDirectory);
+
+    if (! process.hasStarted())
+        return { timedOut, "could not start " QUILLFERN_RENDER_BINARY };
+
+    if (! process.waitForExit (timeoutMs))
+        return { timedOut,
+                 "still running after " + juce::String (timeoutMs) + " ms: " + arguments.joinIntoString (" ") };
+
+    return { process.getStatus(), process.getOutput() };
+}
+
+juce::StringArray linesOf (const juce::String& text)
+{
+    auto lines = juce::StringArray::fromLines (text.trimEnd());
+    lines.removeEmptyStrings();
+    return lines;
 }
 
 void RenderFolder::SetUp()

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
+#include <thread>
 
 namespace quillfern::render::testing
 {
@@ -34,6 +36,50 @@ int firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<
 
 // Everything in the folder, hidden files included, as one sorted list.
 juce::String filesUnder (const juce::File& folder);
+
+// The renderer program run as a user runs it, its standard output and error
+// gathered together. Unlike juce::ChildProcess it tells an exit code from a
+// death by a signal, can send a signal, and can add to the environment.
+class RendererProcess
+{
+public:
+    // Started in `workingDirectory` when one is given.
+    explicit RendererProcess (const juce::StringArray& arguments, const juce::StringArray& extraEnvironment = {},
+                              const juce::File& workingDirectory = {});
+    ~RendererProcess(); // kills it if it still runs
+
+    bool hasStarted() const noexcept { return pid > 0; }
+    void sendSignal (int signal);
+
+    // False if it still runs after timeoutMs.
+    bool waitForExit (int timeoutMs);
+
+    // The exit code, or minus the signal that killed it.
+    int getStatus() const noexcept { return status; }
+
+    // Everything it printed; complete once it has exited.
+    juce::String getOutput();
+
+private:
+    int pid = -1, outputPipe = -1, status = 0;
+    bool exited = false;
+    std::string output;
+    std::thread reader;
+};
+
+struct Run
+{
+    int exitCode;        // minus the signal that killed it; timedOut if it did not end
+    juce::String output; // standard output and error together
+};
+
+constexpr int timedOut = -1000;
+
+// Runs the renderer to its end, or kills it after timeoutMs.
+Run runRenderer (const juce::StringArray& arguments, int timeoutMs = 120000, const juce::File& workingDirectory = {});
+
+// The non-empty lines of a text.
+juce::StringArray linesOf (const juce::String& text);
 
 // A fresh folder per test, removed afterwards, and a message thread.
 class RenderFolder : public ::testing::Test

@@ -38,7 +38,7 @@ double skippingPeak (const std::vector<float>& audio, unsigned long rate, int bl
         meter.add (audio.data() + start,
                    static_cast<int> (std::min (audio.size() - start, static_cast<size_t> (blockSize))));
 
-    return meter.truePeak();
+    return meter.finish();
 }
 
 // A loud pair whose oversampled peak lies just across a stretch boundary,
@@ -153,6 +153,75 @@ TEST (TruePeakMeter, GivesTheWholeFileFigureBitForBit)
                 EXPECT_EQ (skippingPeak (audio, rate, blockSize), wholeFilePeak (audio, rate))
                     << signal.name << " at " << rate << " Hz in blocks of " << blockSize;
             }
+}
+
+// The rates the meter covers, at the edges of each of the library's filters:
+// 4x oversampling up to 96 kHz, 2x up to 192 kHz, none above.
+constexpr unsigned long coveredRates[] = { 18, 44100, 48000, 95999, 96000, 191999, 192000, 2822400 };
+
+// After a click of 1.0, samples that follow the signs of the strongest
+// phase's taps: that phase then gives `peak` times their common size, the
+// most the filter can make of them. Every sample lies below 1.0 / gain, so a
+// meter that took the filter's gain even 1 % too low would pass over them.
+std::vector<float> worstCaseFor (unsigned long rate, double peak)
+{
+    const auto phases = TruePeakMeter::filterPhases (rate);
+    std::vector<double> strongest;
+    double gain = 0.0;
+
+    for (const auto& phase : phases)
+    {
+        double sum = 0.0;
+
+        for (const auto tap : phase)
+            sum += std::abs (tap);
+
+        if (sum > gain)
+        {
+            gain = sum;
+            strongest = phase;
+        }
+    }
+
+    std::vector<float> audio (static_cast<size_t> (stretch * 80), 0.0f);
+    audio[100] = 1.0f;
+    // Ending inside one stretch, far from the click: the tap applied to the
+    // newest sample comes first.
+    const auto newest = static_cast<size_t> (stretch * 40 + 50);
+
+    for (size_t k = 0; k < strongest.size(); ++k)
+        audio[newest - k] = static_cast<float> ((strongest[k] < 0.0 ? -peak : peak) / gain);
+
+    return audio;
+}
+
+TEST (TruePeakMeter, PassesOverNothingItsFilterCouldRaiseAboveThePeak)
+{
+    for (const auto rate : coveredRates)
+    {
+        SCOPED_TRACE (std::to_string (rate) + " Hz");
+        ASSERT_FALSE (TruePeakMeter::filterPhases (rate).empty());
+        const auto audio = worstCaseFor (rate, 1.004);
+        const auto whole = wholeFilePeak (audio, rate);
+
+        // The stretch really does rise above the click, by what the filter makes of it.
+        EXPECT_NEAR (whole, 1.004, 1e-5);
+
+        for (const int blockSize : { 1, 512 })
+            EXPECT_EQ (skippingPeak (audio, rate, blockSize), whole);
+    }
+}
+
+TEST (TruePeakMeter, TakesNothingOnceFinished)
+{
+    const std::vector<float> quiet (1000, 0.25f), loud (1000, 0.75f);
+    TruePeakMeter meter (48000);
+    ASSERT_TRUE (meter.add (quiet.data(), static_cast<int> (quiet.size())));
+    const auto peak = meter.finish();
+
+    EXPECT_EQ (peak, wholeFilePeak (quiet, 48000));
+    EXPECT_FALSE (meter.add (loud.data(), static_cast<int> (loud.size())));
+    EXPECT_EQ (meter.finish(), peak);
 }
 
 } // namespace

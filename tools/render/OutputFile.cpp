@@ -1,39 +1,41 @@
 #include "OutputFile.h"
 
+#include "FileMessages.h"
+
+#include <cerrno>
+
 namespace quillfern::render
 {
 
-juce::String quoted (const juce::File& file)
-{
-    return "'" + file.getFullPathName() + "'";
-}
-
 namespace
 {
-    juce::Result cannotWrite (const juce::File& target, const juce::String& reason)
+    juce::Result cannotCreate (const juce::File& target, const StagedFile& staged)
     {
-        return juce::Result::fail ("cannot write " + quoted (target) + ": " + reason);
+        return juce::Result::fail (cannotWrite (target, "cannot create a file in "
+                                                            + quoted (target.getParentDirectory()) + ": "
+                                                            + staged.getCreateError()));
     }
 
-    juce::Result checkNotReplacing (const juce::File& target, bool replaceExisting)
+    // The system's reason a stream failed: the staged file's own, or the
+    // status of a file stream.
+    juce::Result writingFailed (const juce::File& target, const StagedFile& staged, juce::OutputStream* stream)
     {
-        if (! replaceExisting && target.exists())
-            return cannotWrite (target, "it exists (add --force to replace it)");
+        if (staged.getWriteError() != 0)
+            return juce::Result::fail (cannotWrite (target, systemReason (staged.getWriteError())));
 
-        return juce::Result::ok();
+        if (const auto* file = dynamic_cast<juce::FileOutputStream*> (stream);
+            file != nullptr && file->getStatus().failed())
+            return juce::Result::fail (cannotWrite (target, file->getStatus().getErrorMessage()));
+
+        return juce::Result::fail (cannotWrite (target, "writing failed"));
+    }
+
+    bool streamFailed (const StagedFile& staged, juce::OutputStream* stream)
+    {
+        const auto* file = dynamic_cast<juce::FileOutputStream*> (stream);
+        return staged.getWriteError() != 0 || (file != nullptr && file->getStatus().failed());
     }
 } // namespace
-
-juce::Result checkOutputTarget (const juce::File& target, bool replaceExisting)
-{
-    if (target.isDirectory())
-        return cannotWrite (target, "it is a folder");
-
-    if (! target.getParentDirectory().isDirectory())
-        return cannotWrite (target, "folder " + quoted (target.getParentDirectory()) + " does not exist");
-
-    return checkNotReplacing (target, replaceExisting);
-}
 
 FloatWavFile::FloatWavFile (const juce::File& targetFile, bool replace)
     : target (targetFile), replaceExisting (replace), staged (targetFile)
@@ -42,21 +44,18 @@ FloatWavFile::FloatWavFile (const juce::File& targetFile, bool replace)
 
 juce::Result FloatWavFile::open (double sampleRate, int numChannels)
 {
-    if (auto check = checkOutputTarget (target, replaceExisting); check.failed())
-        return check;
-
     auto fileStream = staged.createOutputStream();
 
     if (fileStream == nullptr)
-        return fail ("cannot create a file in " + quoted (target.getParentDirectory()));
+        return cannotCreate (target, staged);
 
     juce::WavAudioFormat wav;
     writer.reset (
         wav.createWriterFor (fileStream.get(), sampleRate, static_cast<unsigned int> (numChannels), 32, {}, 0));
 
     if (writer == nullptr)
-        return fail ("cannot write " + juce::String (numChannels) + " channels at " + juce::String (sampleRate)
-                     + " Hz as WAV");
+        return juce::Result::fail (cannotWrite (target, "cannot write " + juce::String (numChannels) + " channels at "
+                                                            + juce::String (sampleRate) + " Hz as WAV"));
 
     stream = fileStream.release();
     return juce::Result::ok();
@@ -64,7 +63,12 @@ juce::Result FloatWavFile::open (double sampleRate, int numChannels)
 
 bool FloatWavFile::write (const juce::AudioBuffer<float>& block)
 {
-    return writer->writeFromAudioSampleBuffer (block, 0, block.getNumSamples());
+    return writer->writeFromAudioSampleBuffer (block, 0, block.getNumSamples()) && ! streamFailed (staged, stream);
+}
+
+juce::Result FloatWavFile::writingFailed() const
+{
+    return render::writingFailed (target, staged, stream);
 }
 
 juce::Result FloatWavFile::commit()
@@ -73,41 +77,30 @@ juce::Result FloatWavFile::commit()
     // in the writer's destructor, which cannot report it.
     const auto flushed = writer->flush();
     stream->flush();
-    const auto* file = dynamic_cast<juce::FileOutputStream*> (stream);
-    const auto complete = flushed && (file == nullptr || file->getStatus().wasOk());
+
+    if (! flushed || streamFailed (staged, stream))
+        return writingFailed();
+
     stream = nullptr;
     writer.reset();
-
-    if (! complete)
-        return fail ("writing failed (disk full?)");
-
     return staged.commit (replaceExisting);
-}
-
-juce::Result FloatWavFile::fail (const juce::String& reason) const
-{
-    return cannotWrite (target, reason);
 }
 
 juce::Result writeFileAtomically (const juce::File& target, const juce::MemoryBlock& bytes, bool replaceExisting)
 {
-    if (auto check = checkOutputTarget (target, replaceExisting); check.failed())
-        return check;
-
     StagedFile staged (target);
 
     {
         auto stream = staged.createOutputStream();
 
         if (stream == nullptr)
-            return cannotWrite (target, "cannot create a file in " + quoted (target.getParentDirectory()));
+            return cannotCreate (target, staged);
 
         stream->write (bytes.getData(), bytes.getSize());
         stream->flush();
-        const auto* file = dynamic_cast<juce::FileOutputStream*> (stream.get());
 
-        if (file != nullptr && ! file->getStatus().wasOk())
-            return cannotWrite (target, "writing failed (disk full?)");
+        if (streamFailed (staged, stream.get()))
+            return writingFailed (target, staged, stream.get());
     }
 
     return staged.commit (replaceExisting);

@@ -9,16 +9,11 @@
 namespace quillfern::render
 {
 
-// "'path'", as every message of the renderer names a file.
-juce::String quoted (const juce::File& file);
-
-// Whether `target` may be written: not a folder, its folder exists, and it
-// does not exist yet unless `replaceExisting`. The message names the file.
-juce::Result checkOutputTarget (const juce::File& target, bool replaceExisting);
-
 // A 32-bit float WAV written to a staged file and put into place by commit(),
 // so no reader ever sees a partial file and a failed, interrupted or killed
-// run leaves the target as it was.
+// run leaves the target as it was. Whether the target may be written at all
+// is for the run's plan to say; without replaceExisting an existing file is
+// still never replaced, even one that appeared since.
 class FloatWavFile
 {
 public:
@@ -27,7 +22,9 @@ public:
     juce::Result open (double sampleRate, int numChannels);
     bool write (const juce::AudioBuffer<float>& block);
     juce::Result commit();
-    juce::Result fail (const juce::String& reason) const;
+
+    // Why writing failed, naming the file, with the system's reason.
+    juce::Result writingFailed() const;
 
 private:
     juce::File target;

@@ -1,5 +1,6 @@
 #include "PlotImage.h"
 
+#include "PlotAxes.h"
 #include "Summary.h"
 
 #include <algorithm>
@@ -49,38 +50,6 @@ namespace
         return juce::Font (face).withHeight (height);
     }
 
-    // Tick spacing giving about `wanted` intervals over `span`.
-    double niceStep (double span, double wanted, std::initializer_list<double> steps)
-    {
-        for (auto step : steps)
-            if (span / step <= wanted)
-                return step;
-
-        return *(steps.end() - 1) * std::ceil (span / wanted / *(steps.end() - 1));
-    }
-
-    // Enough decimals to show every tick of this step exactly.
-    int decimalsFor (double step)
-    {
-        auto decimals = 0;
-
-        while (decimals < 6
-               && std::abs (step * std::pow (10.0, decimals) - std::round (step * std::pow (10.0, decimals))) > 1e-6)
-            ++decimals;
-
-        return decimals;
-    }
-
-    // A minus sign, not a hyphen, as in print.
-    juce::String signedText (double value, int decimals, bool plus)
-    {
-        const auto magnitude = juce::String (std::abs (value), decimals);
-        if (std::abs (value) < 0.5 * std::pow (10.0, -decimals))
-            return juce::String (0.0, decimals);
-
-        return (value < 0 ? juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x92")) : (plus ? "+" : "")) + magnitude;
-    }
-
     // Maps values to pixels inside a panel.
     struct Axis
     {
@@ -118,14 +87,14 @@ namespace
     {
         g.setFont (fontOf (13.0f));
 
-        for (auto value = std::ceil (y.low / step - 1e-9) * step; value <= y.high + 1e-9; value += step)
+        for (const auto value : ticksBetween (y.low, y.high, step))
         {
             const auto pixel = y (value);
             g.setColour (std::abs (value) < 1e-9 ? zeroColour : gridColour);
             g.drawHorizontalLine (juce::roundToInt (pixel), static_cast<float> (area.getX() + 1),
                                   static_cast<float> (area.getRight() - 1));
             g.setColour (textColour);
-            g.drawText (signedText (value, decimals, plus) + unit,
+            g.drawText (tickLabel (value, decimals, plus) + unit,
                         juce::Rectangle<float> (static_cast<float> (area.getX() - 78), pixel - 9.0f, 72.0f, 18.0f),
                         juce::Justification::centredRight, false);
         }
@@ -137,7 +106,7 @@ namespace
     {
         g.setFont (fontOf (13.0f));
 
-        for (auto value = std::ceil (x.low / step - 1e-9) * step; value <= x.high + 1e-9; value += step)
+        for (const auto value : ticksBetween (x.low, x.high, step))
         {
             const auto pixel = x (value);
             g.setColour (gridColour);
@@ -148,7 +117,7 @@ namespace
             {
                 g.setColour (textColour);
                 g.drawText (
-                    signedText (value, decimals, false),
+                    tickLabel (value, decimals, false),
                     juce::Rectangle<float> (pixel - 40.0f, static_cast<float> (area.getBottom() + 4), 80.0f, 18.0f),
                     juce::Justification::centredTop, false);
             }
@@ -295,9 +264,9 @@ namespace
     {
         drawPanelFrame (g, area);
         const Axis y { -limit, limit, static_cast<float> (area.getBottom() - 1), static_cast<float> (area.getY() + 1) };
-        const auto step = limit > 2.0 ? 1.0 : 0.5;
+        const auto step = niceStep (2.0 * limit, 8.0, { 0.5, 1.0 });
         drawTimeTicks (g, area, time, timeStep, 0, false);
-        drawValueTicks (g, area, y, step, 1, {}, true);
+        drawValueTicks (g, area, y, step, std::max (1, decimalsFor (step)), {}, true);
 
         {
             juce::Graphics::ScopedSaveState saved (g);
@@ -327,8 +296,17 @@ namespace
                         double timeStep, int timeDecimals)
     {
         drawPanelFrame (g, area);
-        const auto highest = static_cast<double> (*std::max_element (data.raiseDb.begin(), data.raiseDb.end()));
-        const auto deepest = static_cast<double> (*std::min_element (data.limiterDb.begin(), data.limiterDb.end()));
+        // A gain that is not finite (a column of silence) does not stretch the axis.
+        auto highest = 0.0, deepest = 0.0;
+
+        for (const auto raise : data.raiseDb)
+            if (std::isfinite (raise))
+                highest = std::max (highest, static_cast<double> (raise));
+
+        for (const auto reduction : data.limiterDb)
+            if (std::isfinite (reduction))
+                deepest = std::min (deepest, static_cast<double> (reduction));
+
         const auto span = std::max (1.0, highest) - std::min (-1.0, deepest);
         const auto step = niceStep (span, 6.0, { 0.5, 1.0, 2.0, 3.0, 6.0, 12.0, 24.0 });
         const Axis y { std::floor (std::min (-1.0, deepest) / step) * step,

@@ -1,5 +1,7 @@
 #include "ProjectState.h"
 
+#include "FileMessages.h"
+#include "InputFile.h"
 #include "OutputFile.h"
 
 #include "OfflineProcessor.h"
@@ -54,19 +56,19 @@ juce::Result readProjectState (const juce::File& file, juce::MemoryBlock& state)
     const auto fail = [&file] (const juce::String& reason)
     { return juce::Result::fail ("cannot use saved state " + quoted (file) + ": " + reason); };
 
-    if (file.isDirectory())
-        return fail ("it is a folder");
+    juce::String whyNot;
+    auto stream = openInputFile (file, whyNot);
 
-    if (! file.existsAsFile())
-        return fail ("no such file");
+    if (stream == nullptr)
+        return fail (whyNot);
 
-    if (file.getSize() > largestStateFile)
-        return fail ("it is " + juce::String (file.getSize()) + " bytes, far too large for a saved state");
+    if (stream->getTotalLength() > largestStateFile)
+        return fail ("it is " + juce::String (stream->getTotalLength()) + " bytes, far too large for a saved state");
 
     state.reset();
 
-    if (! file.loadFileAsData (state))
-        return fail ("cannot read it (permissions?)");
+    if (stream->readIntoMemoryBlock (state) != static_cast<size_t> (stream->getTotalLength()))
+        return fail ("cannot read it");
 
     if (settingsTakenFrom (state) == 0)
         return fail ("it is not a Quillfern saved state (the plug-in takes no setting from it)");

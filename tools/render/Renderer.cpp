@@ -1,6 +1,8 @@
 #include "Renderer.h"
 
 #include "AudioInput.h"
+#include "FileMessages.h"
+#include "InputFile.h"
 #include "MeterThread.h"
 #include "OutputFile.h"
 #include "PlotImage.h"
@@ -55,10 +57,12 @@ namespace
         return expected > 0 ? std::min (1.0, static_cast<double> (done) / static_cast<double> (expected)) : 0.0;
     }
 
-    juce::int64 countFrames (const juce::File& file)
+    // The frames a stream holds that does not say, by reading it to the end;
+    // nothing when told to stop.
+    std::optional<juce::int64> countFrames (const juce::File& file, const ProgressCallback& progress)
     {
         juce::String ignored;
-        auto reader = AudioInput::open (file.createInputStream(), ignored);
+        auto reader = AudioInput::open (openInputFile (file, ignored), ignored);
 
         if (reader == nullptr)
             return 0;
@@ -66,8 +70,8 @@ namespace
         juce::AudioBuffer<float> scratch (reader->getNumChannels(), 8192);
 
         while (reader->read (scratch, scratch.getNumSamples()) > 0)
-        {
-        }
+            if (progress && ! progress (0.0))
+                return std::nullopt;
 
         return reader->getFramesRead();
     }
@@ -140,7 +144,7 @@ juce::Result writeFloatWav (const juce::AudioBuffer<float>& audio, double sample
         return opened;
 
     if (! file.write (audio))
-        return file.fail ("writing failed (disk full?)");
+        return file.writingFailed();
 
     return file.commit();
 }
@@ -151,15 +155,17 @@ juce::Result renderFile (const RenderJob& job, RenderReport& report, const Progr
     const auto& input = job.input;
     const auto cannotRead = [&input] (const juce::String& reason)
     { return juce::Result::fail ("cannot read " + quoted (input) + ": " + reason); };
-
-    if (input.isDirectory())
-        return cannotRead ("it is a folder");
-
-    if (! input.existsAsFile())
-        return cannotRead ("no such file");
+    const auto stopped = [&job]
+    { return juce::Result::fail ("stopped before " + quoted (job.output) + " was complete; nothing was written"); };
+    const auto keepGoing = [&progress] (double fraction) { return ! progress || progress (fraction); };
 
     juce::String whyNot;
-    auto reader = AudioInput::open (input.createInputStream(), whyNot);
+    auto stream = openInputFile (input, whyNot);
+
+    if (stream == nullptr)
+        return cannotRead (whyNot);
+
+    auto reader = AudioInput::open (std::move (stream), whyNot);
 
     if (reader == nullptr)
         return cannotRead (whyNot);
@@ -170,12 +176,6 @@ juce::Result renderFile (const RenderJob& job, RenderReport& report, const Progr
 
     if (auto check = checkChannelCount (numChannels, quoted (input)); check.failed())
         return check;
-
-    // Every target is checked before the work starts, so that a render is
-    // not thrown away at the end for a picture that may not be written.
-    if (job.plot.has_value())
-        if (auto check = checkOutputTarget (*job.plot, job.replaceExisting); check.failed())
-            return check;
 
     FloatWavFile file (job.output, job.replaceExisting);
 
@@ -210,7 +210,14 @@ juce::Result renderFile (const RenderJob& job, RenderReport& report, const Progr
         // The picture spreads the file over its width, so a stream that does
         // not say its length is counted first.
         if (expected == 0)
-            expected = countFrames (input);
+        {
+            const auto counted = countFrames (input, progress);
+
+            if (! counted.has_value())
+                return stopped();
+
+            expected = *counted;
+        }
 
         recorder.emplace (numChannels, sampleRate, expected, plotColumnsFor (numChannels));
         gains.resize (static_cast<size_t> (blockSize));
@@ -234,7 +241,7 @@ juce::Result renderFile (const RenderJob& job, RenderReport& report, const Progr
         processor.processBlock (wet, midi);
 
         if (! file.write (wet))
-            return file.fail ("writing failed (disk full?)");
+            return file.writingFailed();
 
         auto ticks = juce::Time::getHighResolutionTicks();
         dryMeter.add (dry);
@@ -254,8 +261,8 @@ juce::Result renderFile (const RenderJob& job, RenderReport& report, const Progr
             plotTicks += juce::Time::getHighResolutionTicks() - metered;
         }
 
-        if (progress && ! progress (fractionDone (position + blockLength, expected)))
-            return juce::Result::fail ("stopped before " + quoted (job.output) + " was complete; nothing was written");
+        if (! keepGoing (fractionDone (position + blockLength, expected)))
+            return stopped();
     }
 
     if (auto complete = reader->finish(); complete.failed())
@@ -268,24 +275,36 @@ juce::Result renderFile (const RenderJob& job, RenderReport& report, const Progr
     report.processed = processedMeter.finish();
     meteringTicks += juce::Time::getHighResolutionTicks() - meteringLeft;
     report.meteringSeconds = juce::Time::highResolutionTicksToSeconds (meteringTicks);
-
-    // Let go of the input first: it may be the file being replaced.
     reader.reset();
 
-    if (auto committed = file.commit(); committed.failed())
-        return committed;
-
+    // The picture is drawn and put in place before the render is, so that a
+    // picture that cannot be written leaves no render without it; if the
+    // render then cannot be put in place, the picture goes too.
     if (recorder.has_value())
     {
         const auto drawingStarted = juce::Time::getHighResolutionTicks();
         const auto picture = drawPlot (recorder->finish(), report);
         juce::MemoryOutputStream png;
         juce::PNGImageFormat().writeImageToStream (picture, png);
+        plotTicks += juce::Time::getHighResolutionTicks() - drawingStarted;
+
+        if (! keepGoing (1.0))
+            return stopped();
 
         if (auto written = writeFileAtomically (*job.plot, png.getMemoryBlock(), job.replaceExisting); written.failed())
             return written;
+    }
+    else if (! keepGoing (1.0))
+    {
+        return stopped();
+    }
 
-        plotTicks += juce::Time::getHighResolutionTicks() - drawingStarted;
+    if (auto committed = file.commit(); committed.failed())
+    {
+        if (job.plot.has_value())
+            job.plot->deleteFile();
+
+        return committed;
     }
 
     report.plotSeconds = juce::Time::highResolutionTicksToSeconds (plotTicks);

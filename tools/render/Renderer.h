@@ -79,9 +79,12 @@ juce::Result writeFloatWav (const juce::AudioBuffer<float>& audio, double sample
 // Reads an audio file (WAV, RF64, W64, AIFF, FLAC, Ogg Vorbis or Opus, MP3),
 // processes it and writes the result as with writeFloatWav, at the input's
 // sample rate and channel count; measures input and output, and draws the
-// picture if the job asks for one. A file whose data ends before its header
-// says, or that the decoder rejects, fails. On failure nothing is written and
-// the message names the file at fault.
+// picture if the job asks for one. It writes only the job's output and plot,
+// which the run's plan has checked. Only a regular file is read; a file whose
+// data ends before its header says, or that the decoder rejects, fails. On
+// failure, or when `progress` says stop (it is asked once more before
+// anything is put in place), nothing is written and the message names the
+// file at fault.
 juce::Result renderFile (const RenderJob& job, RenderReport& report, const ProgressCallback& progress = {},
                          int blockSize = defaultBlockSize);
 

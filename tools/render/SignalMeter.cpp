@@ -19,13 +19,6 @@ namespace
         return 20.0 * std::log10 (gain);
     }
 
-    // A non-finite sample is measured as silence, so that one bad value in a
-    // float file cannot turn every figure into NaN.
-    float measurable (float x)
-    {
-        return std::isfinite (x) ? x : 0.0f;
-    }
-
     // libebur128 rewrites values it shares among all meters (its gates) on
     // every ebur128_init, and reads them while it adds frames and gates the
     // loudness. Meters on several threads read together; making a meter
@@ -65,13 +58,17 @@ namespace
     LibraryTables libraryTables;
 } // namespace
 
+bool SignalMeter::canMeterLoudness (double sampleRate)
+{
+    return sampleRate >= lowestMeteredRate && sampleRate <= highestMeteredRate && sampleRate == std::floor (sampleRate);
+}
+
 SignalMeter::SignalMeter (int channels, double sampleRate)
     : numChannels (channels), sumsOfSquares (static_cast<size_t> (std::max (0, channels)), 0.0)
 {
-    // libebur128 takes whole-number rates from 16 Hz to 2.8 MHz.
     const auto rate = static_cast<unsigned long> (std::llround (sampleRate));
 
-    if (sampleRate >= 16.0 && sampleRate <= 2822400.0)
+    if (canMeterLoudness (sampleRate))
     {
         const LibraryTables::Writing writing (libraryTables);
         loudness = ebur128_init (static_cast<unsigned int> (numChannels), rate, EBUR128_MODE_I);
@@ -105,7 +102,12 @@ void SignalMeter::add (const juce::AudioBuffer<float>& block)
 
         for (int i = 0; i < numFrames; ++i)
         {
-            const auto x = measurable (samples[i]);
+            // A sample that is not a number is counted and measured as
+            // silence, so that one bad value in a float file cannot turn
+            // every figure into NaN.
+            const auto finite = std::isfinite (samples[i]);
+            const auto x = finite ? samples[i] : 0.0f;
+            nonFinite += finite ? 0 : 1;
             channelSamples[static_cast<size_t> (i)] = x;
             interleaved[static_cast<size_t> (i * numChannels + channel)] = x;
             peak = std::max (peak, static_cast<double> (std::abs (x)));
@@ -132,6 +134,8 @@ SignalFigures SignalMeter::figures()
     result.crestFactorDb = rms > 0.0 ? toDb (peak / rms) : notAvailable;
     result.truePeakDbtp = notAvailable;
     result.integratedLufs = notAvailable;
+    result.nonFiniteSamples = nonFinite;
+    result.loudnessMetered = loudness != nullptr;
 
     if (loudness == nullptr)
         return result;
@@ -141,7 +145,7 @@ SignalFigures SignalMeter::figures()
 
     for (auto& channel : truePeaks)
     {
-        const auto channelPeak = channel->truePeak();
+        const auto channelPeak = channel->finish();
 
         if (std::isnan (channelPeak))
             return result;

@@ -22,6 +22,13 @@ struct SignalFigures
     double integratedLufs = 0.0;
     double rmsDbfs = 0.0;
     double crestFactorDb = 0.0; // sample peak over RMS
+
+    // Samples that are not numbers (NaN or infinite), measured as 0.
+    juce::int64 nonFiniteSamples = 0;
+
+    // False when the sample rate lies outside what the loudness meter takes:
+    // loudness and true peak are then not measured (NaN).
+    bool loudnessMetered = true;
 };
 
 // Measures audio block by block. Loudness and true peak come from libebur128
@@ -30,6 +37,13 @@ struct SignalFigures
 class SignalMeter
 {
 public:
+    // The whole-number sample rates libebur128 measures. It takes 16 Hz and
+    // 17 Hz too, but there its loudness buffer is shorter than the 400 ms
+    // block it fills, and it writes past its end.
+    static constexpr double lowestMeteredRate = 18.0, highestMeteredRate = 2822400.0;
+
+    static bool canMeterLoudness (double sampleRate);
+
     SignalMeter (int numChannels, double sampleRate);
     ~SignalMeter();
 
@@ -44,6 +58,7 @@ private:
     std::vector<std::unique_ptr<TruePeakMeter>> truePeaks; // one a channel, beside `loudness`
     std::vector<float> interleaved, channelSamples;
     double peak = 0.0;
+    juce::int64 nonFinite = 0;
     std::vector<double> sumsOfSquares; // a channel each: the same sums however the audio is cut into blocks
     juce::int64 numValues = 0;
 

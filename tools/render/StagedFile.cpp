@@ -1,7 +1,13 @@
 #include "StagedFile.h"
 
-#if defined(__linux__)
+#include "FileMessages.h"
+
 #include <cerrno>
+#include <mutex>
+#include <set>
+#include <string>
+
+#if defined(__linux__)
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,7 +25,7 @@ namespace
     class DescriptorOutputStream final : public juce::OutputStream
     {
     public:
-        DescriptorOutputStream (int fd, bool& failedFlag) : descriptor (fd), failed (failedFlag) {}
+        DescriptorOutputStream (int fd, int& errorNumber) : descriptor (fd), error (errorNumber) {}
 
         void flush() override {}
         juce::int64 getPosition() override { return position; }
@@ -27,7 +33,7 @@ namespace
         bool setPosition (juce::int64 newPosition) override
         {
             if (::lseek (descriptor, static_cast<off_t> (newPosition), SEEK_SET) < 0)
-                return ! (failed = true);
+                return fail (errno);
 
             position = newPosition;
             return true;
@@ -45,7 +51,7 @@ namespace
                     continue;
 
                 if (written <= 0)
-                    return ! (failed = true);
+                    return fail (written < 0 ? errno : ENOSPC);
 
                 bytes += written;
                 numBytes -= static_cast<size_t> (written);
@@ -56,8 +62,16 @@ namespace
         }
 
     private:
+        bool fail (int errorNumber)
+        {
+            if (error == 0)
+                error = errorNumber;
+
+            return false;
+        }
+
         int descriptor;
-        bool& failed; // kept by the staged file, which outlives the stream
+        int& error; // kept by the staged file, which outlives the stream
         juce::int64 position = 0;
     };
 
@@ -75,15 +89,26 @@ namespace
     }
 #endif
 
-    juce::Result cannotReplace (const juce::File& target)
+    juce::Result cannotPutInPlace (const juce::File& target, int errorNumber)
     {
-        return juce::Result::fail ("cannot write '" + target.getFullPathName() + "': cannot replace it");
+        return juce::Result::fail (
+            cannotWrite (target, errorNumber == EEXIST ? existsReason() : systemReason (errorNumber)));
     }
 
-    juce::Result exists (const juce::File& target)
+    // The hidden files being written, so that a process told to end at once
+    // can take them away (an unnamed file needs no such care).
+    std::mutex hiddenFilesLock;
+    std::set<std::string> hiddenFiles;
+
+    void noteHiddenFile (const juce::File& file, bool inUse)
     {
-        return juce::Result::fail ("cannot write '" + target.getFullPathName()
-                                   + "': it exists (add --force to replace it)");
+        const std::lock_guard lock (hiddenFilesLock);
+        const auto name = file.getFullPathName().toStdString();
+
+        if (inUse)
+            hiddenFiles.insert (name);
+        else
+            hiddenFiles.erase (name);
     }
 } // namespace
 
@@ -99,7 +124,10 @@ StagedFile::StagedFile (const juce::File& targetFile, Kind kind) : target (targe
 #endif
 
     if (descriptor < 0)
+    {
         hidden = std::make_unique<juce::TemporaryFile> (target, juce::TemporaryFile::useHiddenFile);
+        noteHiddenFile (hidden->getFile(), true);
+    }
 }
 
 StagedFile::~StagedFile()
@@ -108,19 +136,41 @@ StagedFile::~StagedFile()
     if (descriptor >= 0)
         ::close (descriptor);
 #endif
+
+    if (hidden != nullptr)
+    {
+        const auto file = hidden->getFile();
+        hidden.reset();
+        noteHiddenFile (file, false);
+    }
+}
+
+void StagedFile::removeHiddenFilesAtExit() noexcept
+{
+    // Whoever holds the lock may be stuck; then the files stay.
+    if (! hiddenFilesLock.try_lock())
+        return;
+
+    for (const auto& name : hiddenFiles)
+        ::unlink (name.c_str());
+
+    hiddenFilesLock.unlock();
 }
 
 std::unique_ptr<juce::OutputStream> StagedFile::createOutputStream()
 {
 #if defined(__linux__)
     if (descriptor >= 0)
-        return std::make_unique<DescriptorOutputStream> (descriptor, writeFailed);
+        return std::make_unique<DescriptorOutputStream> (descriptor, writeError);
 #endif
 
-    auto stream = hidden->getFile().createOutputStream();
+    auto stream = std::make_unique<juce::FileOutputStream> (hidden->getFile());
 
-    if (stream == nullptr)
+    if (stream->failedToOpen())
+    {
+        createError = stream->getStatus().getErrorMessage();
         return nullptr;
+    }
 
     return stream;
 }
@@ -131,9 +181,10 @@ juce::Result StagedFile::commit (bool replaceExisting)
         return commitUnnamed (replaceExisting);
 
     if (! replaceExisting && target.exists())
-        return exists (target);
+        return cannotPutInPlace (target, EEXIST);
 
-    return hidden->overwriteTargetFileWithTemporary() ? juce::Result::ok() : cannotReplace (target);
+    return hidden->overwriteTargetFileWithTemporary() ? juce::Result::ok()
+                                                      : juce::Result::fail (cannotWrite (target, "cannot replace it"));
 }
 
 juce::Result StagedFile::commitUnnamed (bool replaceExisting)
@@ -141,8 +192,11 @@ juce::Result StagedFile::commitUnnamed (bool replaceExisting)
 #if defined(__linux__)
     // On disk before it has a name, so that a power cut cannot leave a name
     // on a file whose data never arrived.
-    if (writeFailed || ::fsync (descriptor) != 0)
-        return juce::Result::fail ("cannot write '" + target.getFullPathName() + "': writing failed (disk full?)");
+    if (writeError == 0 && ::fsync (descriptor) != 0)
+        writeError = errno;
+
+    if (writeError != 0)
+        return juce::Result::fail (cannotWrite (target, systemReason (writeError)));
 
     if (! replaceExisting)
     {
@@ -150,7 +204,7 @@ juce::Result StagedFile::commitUnnamed (bool replaceExisting)
         if (linkAs (descriptor, target))
             return juce::Result::ok();
 
-        return errno == EEXIST ? exists (target) : cannotReplace (target);
+        return cannotPutInPlace (target, errno);
     }
 
     // A name of its own first, then renamed over the target, so that the
@@ -166,18 +220,19 @@ juce::Result StagedFile::commitUnnamed (bool replaceExisting)
             if (std::rename (name.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
                 return juce::Result::ok();
 
+            const auto error = errno;
             name.deleteFile();
-            return cannotReplace (target);
+            return cannotPutInPlace (target, error);
         }
 
         if (errno != EEXIST)
-            break;
+            return cannotPutInPlace (target, errno);
     }
 
-    return cannotReplace (target);
+    return juce::Result::fail (cannotWrite (target, "cannot find a free name beside it"));
 #else
     juce::ignoreUnused (replaceExisting);
-    return cannotReplace (target);
+    return juce::Result::fail (cannotWrite (target, "cannot replace it"));
 #endif
 }
 

@@ -24,9 +24,10 @@ public:
     explicit StagedFile (const juce::File& target, Kind kind = Kind::unnamedWherePossible);
     ~StagedFile();
 
-    // Once; nullptr when nothing can be created in the target's folder. The
-    // stream must be gone before commit().
+    // Once; nullptr when nothing can be created in the target's folder
+    // (getCreateError() says why). The stream must be gone before commit().
     std::unique_ptr<juce::OutputStream> createOutputStream();
+    juce::String getCreateError() const { return createError; }
 
     // Makes the written file the target, durably. Without replaceExisting it
     // fails, changing nothing, if the target exists by then.
@@ -34,12 +35,20 @@ public:
 
     bool isUnnamed() const noexcept { return descriptor >= 0; }
 
+    // The system's reason for the first failed write, or 0.
+    int getWriteError() const noexcept { return writeError; }
+
+    // For a process that must end at once: removes the hidden files of the
+    // staged files still alive. Safe to call from any thread.
+    static void removeHiddenFilesAtExit() noexcept;
+
 private:
     juce::Result commitUnnamed (bool replaceExisting);
 
     juce::File target;
     int descriptor = -1;
-    bool writeFailed = false;
+    int writeError = 0;
+    juce::String createError;
     std::unique_ptr<juce::TemporaryFile> hidden;
 
     JUCE_DECLARE_NON_COPYABLE (StagedFile)

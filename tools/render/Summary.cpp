@@ -1,5 +1,7 @@
 #include "Summary.h"
 
+#include "FileMessages.h"
+
 #include <cmath>
 
 namespace quillfern::render
@@ -38,6 +40,8 @@ namespace
 
         for (const auto& row : figureRows)
             object->setProperty (row.jsonName, number (figures.*row.figure, 2));
+
+        object->setProperty ("nonFiniteSamples", figures.nonFiniteSamples);
 
         return object.release();
     }
@@ -90,6 +94,15 @@ juce::String summaryText (const RenderReport& report)
              << formatLevel (report.dry.*row.figure, row.unit).paddedLeft (' ', 12)
              << formatLevel (report.processed.*row.figure, row.unit).paddedLeft (' ', 13) << "\n";
 
+    if (! report.dry.loudnessMetered)
+        text << "  loudness and true peak: not measured at " << juce::String (report.sampleRate, 0)
+             << " Hz (the meter takes " << juce::String (SignalMeter::lowestMeteredRate, 0) << " Hz to "
+             << juce::String (SignalMeter::highestMeteredRate, 0) << " Hz)\n";
+
+    if (report.dry.nonFiniteSamples > 0 || report.processed.nonFiniteSamples > 0)
+        text << "  NaN or infinite samples: " << report.dry.nonFiniteSamples << " in the input, "
+             << report.processed.nonFiniteSamples << " in the output (measured as 0)\n";
+
     text << "  rendered in " << juce::String (report.seconds, 3) << " s, "
          << juce::String (durationOf (report) / report.seconds, 1) << "x realtime (metering "
          << juce::String (report.meteringSeconds, 3) << " s";
@@ -129,6 +142,60 @@ juce::var summaryJson (const RenderReport& report)
     object->setProperty ("meteringSeconds", number (report.meteringSeconds, 4));
     object->setProperty ("plotSeconds", report.plot.has_value() ? number (report.plotSeconds, 4) : juce::var());
     return object.release();
+}
+
+juce::String formatSeconds (double seconds)
+{
+    if (! std::isfinite (seconds) || seconds < 0.0)
+        return "0 s";
+
+    if (seconds < 1.0)
+        return juce::String (seconds, 2) + " s";
+
+    if (seconds < 10.0)
+        return juce::String (seconds, 1) + " s";
+
+    const auto whole = juce::roundToInt (seconds);
+
+    if (whole < 60)
+        return juce::String (whole) + " s";
+
+    return juce::String (whole / 60) + " min " + juce::String (whole % 60) + " s";
+}
+
+juce::String totalsText (const BatchTotals& totals)
+{
+    auto text = juce::String (totals.rendered) + " rendered, " + juce::String (totals.failed.size()) + " failed, "
+                + juce::String (totals.skipped) + " skipped";
+
+    if (totals.notStarted > 0)
+        text << ", " << totals.notStarted << " not started";
+
+    text << " in " << formatSeconds (totals.seconds);
+
+    if (! totals.failed.isEmpty())
+    {
+        juce::StringArray names;
+
+        for (const auto& name : totals.failed)
+            names.add ("'" + name + "'");
+
+        text << "; failed: " << names.joinIntoString (", ");
+    }
+
+    return text;
+}
+
+juce::String stoppedText (const juce::String& signalName, const BatchTotals& totals, const juce::File* output)
+{
+    const auto stopped = "stopped by " + signalName;
+
+    if (output != nullptr)
+        return totals.rendered > 0 ? stopped + " after " + quoted (*output) + " was complete: it is kept"
+                                   : stopped + ": " + quoted (*output) + " was not written";
+
+    return stopped + ": " + juce::String (totals.rendered) + " rendered and kept, " + juce::String (totals.notStarted)
+           + " not started; no partial file was left";
 }
 
 } // namespace quillfern::render

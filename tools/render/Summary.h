@@ -22,4 +22,24 @@ juce::String summaryText (const RenderReport& report);
 // The same as a JSON object; a figure that is not a finite number is null.
 juce::var summaryJson (const RenderReport& report);
 
+// A time as people read it: "0.07 s", "4.2 s", "38 s", "3 min 12 s".
+juce::String formatSeconds (double seconds);
+
+// How a run of several files went.
+struct BatchTotals
+{
+    int rendered = 0;
+    juce::StringArray failed; // the inputs, in order
+    int skipped = 0;          // left out of a folder's scan
+    int notStarted = 0;       // when stopped
+    double seconds = 0.0;
+};
+
+// "198 rendered, 2 failed, 3 skipped in 1 min 4 s; failed: 'a.wav', 'b.wav'"
+juce::String totalsText (const BatchTotals& totals);
+
+// What a run stopped by a signal leaves: "stopped by SIGINT: ...". For a run
+// of one file, `output` names its output.
+juce::String stoppedText (const juce::String& signalName, const BatchTotals& totals, const juce::File* output);
+
 } // namespace quillfern::render

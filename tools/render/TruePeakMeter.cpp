@@ -54,58 +54,71 @@ namespace
         return response;
     }
 
-    // libebur128 oversamples with a Hann-windowed sinc of 49 taps split into
-    // `factor` phases. Where the measured response is exactly that filter's,
-    // the bound is its strongest phase's sum of magnitudes; otherwise zero.
-    double windowedSincGain (const std::vector<double>& response)
+    // The taps of the filters libebur128 oversamples with: a Hann-windowed
+    // sinc of 49 taps for 4x (below 96 kHz) or 2x (below 192 kHz); above
+    // that it does not oversample, which is a filter of one tap.
+    std::vector<double> windowedSinc (int factor)
     {
+        if (factor == 1)
+            return { 1.0 };
+
         constexpr int taps = 49;
         constexpr double pi = 3.14159265358979323846;
+        std::vector<double> filter (taps);
 
-        for (const int factor : { 4, 2 })
+        for (int j = 0; j < taps; ++j)
         {
-            std::vector<double> filter (taps);
-
-            for (int j = 0; j < taps; ++j)
-            {
-                const auto m = static_cast<double> (j) - (taps - 1) / 2.0;
-                const auto x = m * pi / factor;
-                filter[static_cast<size_t> (j)] =
-                    (m == 0.0 ? 1.0 : std::sin (x) / x) * 0.5 * (1.0 - std::cos (2.0 * pi * j / (taps - 1)));
-            }
-
-            bool matches = true;
-
-            for (size_t lag = 1; lag < response.size() && matches; ++lag)
-            {
-                double largest = 0.0;
-
-                for (int phase = 0; phase < factor; ++phase)
-                    if (const auto j = static_cast<int> (lag) * factor + phase; j < taps)
-                        largest = std::max (largest, std::abs (filter[static_cast<size_t> (j)]));
-
-                matches = std::abs (response[lag] - largest) <= 1.0e-7; // a float's rounding
-            }
-
-            if (! matches)
-                continue;
-
-            double strongest = 0.0;
-
-            for (int phase = 0; phase < factor; ++phase)
-            {
-                double sum = 0.0;
-
-                for (int j = phase; j < taps; j += factor)
-                    sum += std::abs (filter[static_cast<size_t> (j)]);
-
-                strongest = std::max (strongest, sum);
-            }
-
-            return strongest;
+            const auto m = static_cast<double> (j) - (taps - 1) / 2.0;
+            const auto x = m * pi / factor;
+            filter[static_cast<size_t> (j)] =
+                (m == 0.0 ? 1.0 : std::sin (x) / x) * 0.5 * (1.0 - std::cos (2.0 * pi * j / (taps - 1)));
         }
 
-        return 0.0;
+        return filter;
+    }
+
+    // Tap j of the filter belongs to phase j % factor, applied to the sample
+    // j / factor frames back.
+    std::vector<std::vector<double>> phasesOf (const std::vector<double>& filter, int factor)
+    {
+        std::vector<std::vector<double>> phases (static_cast<size_t> (factor));
+
+        for (size_t j = 0; j < filter.size(); ++j)
+            phases[j % static_cast<size_t> (factor)].push_back (filter[j]);
+
+        return phases;
+    }
+
+    // Whether the measured response is exactly that of these phases: at each
+    // delay after the first, the largest magnitude of any phase's tap.
+    bool matches (const std::vector<double>& response, const std::vector<std::vector<double>>& phases)
+    {
+        for (size_t lag = 1; lag < response.size(); ++lag)
+        {
+            double largest = 0.0;
+
+            for (const auto& phase : phases)
+                if (lag < phase.size())
+                    largest = std::max (largest, std::abs (phase[lag]));
+
+            if (std::abs (response[lag] - largest) > 1.0e-7) // a float's rounding
+                return false;
+        }
+
+        return true;
+    }
+
+    // The filter whose response this is, as its phases; empty if none.
+    std::vector<std::vector<double>> phasesBehind (const std::vector<double>& response)
+    {
+        if (response.size() != static_cast<size_t> (probeLength))
+            return {};
+
+        for (const int factor : { 4, 2, 1 })
+            if (auto phases = phasesOf (windowedSinc (factor), factor); matches (response, phases))
+                return phases;
+
+        return {};
     }
 
     // The gain depends on the rate alone, and a render makes a meter per
@@ -138,6 +151,11 @@ TruePeakMeter::~TruePeakMeter()
         ebur128_destroy (&meter);
 }
 
+std::vector<std::vector<double>> TruePeakMeter::filterPhases (unsigned long sampleRate)
+{
+    return phasesBehind (impulseResponse (sampleRate));
+}
+
 double TruePeakMeter::largestFilterGain (unsigned long sampleRate)
 {
     const auto response = impulseResponse (sampleRate);
@@ -147,17 +165,26 @@ double TruePeakMeter::largestFilterGain (unsigned long sampleRate)
         return lookAtEverything;
 
     // Summing the largest phase at every delay always bounds the filter;
-    // knowing the filter itself bounds it about twice as tightly.
-    const auto sum = std::accumulate (response.begin(), response.end(), 0.0);
-    const auto known = windowedSincGain (response);
-    const auto gain = known > 0.0 ? std::max (1.0, known) : sum;
+    // knowing the filter itself bounds it about twice as tightly: its
+    // strongest phase's sum of magnitudes.
+    auto gain = std::accumulate (response.begin(), response.end(), 0.0);
+
+    if (const auto phases = phasesBehind (response); ! phases.empty())
+    {
+        gain = 0.0;
+
+        for (const auto& phase : phases)
+            gain = std::max (gain, std::accumulate (phase.begin(), phase.end(), 0.0,
+                                                    [] (double sum, double tap) { return sum + std::abs (tap); }));
+    }
+
     return gain >= 1.0 ? gain * roundingMargin : lookAtEverything;
 }
 
-void TruePeakMeter::add (const float* samples, int numSamples)
+bool TruePeakMeter::add (const float* samples, int numSamples)
 {
-    if (meter == nullptr)
-        return;
+    if (meter == nullptr || finished)
+        return false;
 
     while (numSamples > 0)
     {
@@ -168,10 +195,12 @@ void TruePeakMeter::add (const float* samples, int numSamples)
         numSamples -= count;
 
         if (filling.length < stretchLength)
-            return;
+            return true;
 
         completeStretch();
     }
+
+    return true;
 }
 
 void TruePeakMeter::completeStretch()
@@ -187,19 +216,24 @@ void TruePeakMeter::completeStretch()
     filling.length = 0;
 }
 
-double TruePeakMeter::truePeak()
+double TruePeakMeter::finish()
 {
     if (meter == nullptr)
         return std::numeric_limits<double>::quiet_NaN();
 
-    // What is left of the file is its last stretch, however short.
-    if (filling.length > 0)
-        completeStretch();
-
-    if (hasWaiting)
+    if (! finished)
     {
-        decide (waiting, false);
-        hasWaiting = false;
+        finished = true;
+
+        // What is left of the file is its last stretch, however short.
+        if (filling.length > 0)
+            completeStretch();
+
+        if (hasWaiting)
+        {
+            decide (waiting, false);
+            hasWaiting = false;
+        }
     }
 
     double peak = 0.0;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <limits>
+#include <vector>
 
 namespace quillfern::render
 {
@@ -28,15 +29,25 @@ public:
 
     bool isValid() const { return meter != nullptr; }
 
-    void add (const float* samples, int numSamples);
+    // False, taking nothing, once finished (or when the library refused the rate).
+    bool add (const float* samples, int numSamples);
 
-    // The largest absolute value, linear (1.0 is 0 dBTP), including every
-    // sample added so far. NaN when the library refused the rate.
-    double truePeak();
+    // Ends the measurement: the last stretch is judged as the end of the
+    // file, so nothing can be added after it. Returns the largest absolute
+    // value, linear (1.0 is 0 dBTP), of every sample added; the same again
+    // when called again. NaN when the library refused the rate.
+    double finish();
 
     // The most the oversampling filter can raise a value, from its response
     // to an impulse; infinite (look at everything) if that cannot be read.
     static double largestFilterGain (unsigned long sampleRate);
+
+    // The filter the library uses at this rate, split into its phases (each
+    // a list of taps, the first applied to the newest sample), once the
+    // library's response to an impulse has confirmed it: four phases below
+    // 96 kHz, two below 192 kHz, and one phase of one tap above, where it does
+    // not oversample. Empty when the response is not one of those.
+    static std::vector<std::vector<double>> filterPhases (unsigned long sampleRate);
 
     // Frames in a stretch; longer than the filter's reach on either side.
     static constexpr int stretchLength = 64;
@@ -57,7 +68,7 @@ private:
     ebur128_state* meter = nullptr;
     double filterGain = std::numeric_limits<double>::infinity();
     Stretch filling, waiting; // `waiting` is decided once the one after it is known
-    bool hasWaiting = false, lastDecidedWasLoud = false;
+    bool hasWaiting = false, lastDecidedWasLoud = false, finished = false;
 
     TruePeakMeter (const TruePeakMeter&) = delete;
     TruePeakMeter& operator= (const TruePeakMeter&) = delete;

@@ -1,11 +1,13 @@
-#include "BatchPlan.h"
 #include "DemoPattern.h"
+#include "FileMessages.h"
 #include "JobPool.h"
-#include "OutputFile.h"
+#include "OutputFolder.h"
 #include "ProgressBar.h"
 #include "ProjectState.h"
 #include "RenderOptions.h"
 #include "Renderer.h"
+#include "RunPlan.h"
+#include "StopSignals.h"
 #include "Summary.h"
 
 #include "OfflineProcessor.h"
@@ -13,8 +15,8 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
-#include <csignal>
 #include <iostream>
+#include <limits>
 
 namespace
 {
@@ -22,168 +24,126 @@ using namespace quillfern::render;
 
 constexpr int exitUsageError = 2;
 constexpr int exitRenderError = 1;
-constexpr int exitInterrupted = 130;
-
-// Set by Ctrl-C or a termination request: the renders in progress stop,
-// leaving no partial output, and no further file is started. Read by the
-// render threads, so an atomic (lock-free, as a signal handler needs).
-std::atomic<int> stopRequested { 0 };
-static_assert (std::atomic<int>::is_always_lock_free);
-
-extern "C" void requestStop (int)
-{
-    stopRequested = 1;
-}
 
 void reportError (const juce::String& message)
 {
     std::cerr << "quillfern-render: " << message << std::endl;
 }
 
-juce::File fileFromArgument (const juce::String& path)
+juce::var failureJson (const juce::String& input, const juce::String& error)
 {
-    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    auto failed = std::make_unique<juce::DynamicObject>();
+    failed->setProperty ("input", input);
+    failed->setProperty ("error", error);
+    return failed.release();
 }
 
-std::optional<juce::File> plotFile (const RenderOptions& options, const juce::String& fallback = {})
+// The command line as UTF-8, whatever the locale: names come as the bytes the
+// file system holds. An argument that is not UTF-8 is refused by number (it
+// cannot be shown).
+std::optional<juce::StringArray> argumentsOf (int argc, char* argv[])
 {
-    const auto path = options.plot.isNotEmpty() ? options.plot : fallback;
-    return path.isNotEmpty() ? std::optional (fileFromArgument (path)) : std::nullopt;
-}
+    juce::StringArray arguments;
 
-// What to render, worked out from the options; problems are reported
-// here and counted as failed files.
-struct Work
-{
-    std::vector<RenderJob> jobs;
-    int failures = 0;
-    juce::Array<juce::var> failedJson;
-};
-
-std::optional<Work> planWork (const RenderOptions& options, const juce::MemoryBlock* state)
-{
-    Work work;
-    RenderJob job;
-    job.replaceExisting = options.force;
-    job.settings = options.settings;
-    job.state = state;
-    job.stateName = options.state.isNotEmpty() ? fileFromArgument (options.state).getFileName() : juce::String();
-
-    if (options.command == RenderCommand::renderDemo)
+    for (int i = 1; i < argc; ++i)
     {
-        const auto folder = juce::File::getCurrentWorkingDirectory();
-        job.input = folder.getChildFile ("quillfern-demo-dry.wav");
-        job.output = folder.getChildFile ("quillfern-demo-processed.wav");
-        job.plot = plotFile (options, "quillfern-demo.png");
-
-        if (auto written = writeFloatWav (makeDemoPattern (demoSampleRate), demoSampleRate, job.input, options.force);
-            written.failed())
+        if (! juce::CharPointer_UTF8::isValidString (argv[i], std::numeric_limits<int>::max()))
         {
-            reportError (written.getErrorMessage());
+            reportError ("argument " + juce::String (i)
+                         + " is not UTF-8 text; name the file in UTF-8 (or rename it) and try again");
             return std::nullopt;
         }
 
-        work.jobs.push_back (job);
-        return work;
+        arguments.add (juce::String::fromUTF8 (argv[i]));
     }
 
-    if (options.command == RenderCommand::renderFile)
-    {
-        job.input = fileFromArgument (options.inputs[0]);
-        job.output = fileFromArgument (options.output);
-        job.plot = plotFile (options);
-        work.jobs.push_back (job);
-        return work;
-    }
-
-    const auto outputDir = fileFromArgument (options.outputDir);
-
-    if (outputDir.existsAsFile() || ! outputDir.createDirectory() || ! outputDir.hasWriteAccess())
-    {
-        reportError ("cannot write to output folder " + quoted (outputDir)
-                     + (outputDir.existsAsFile() ? ": it is a file" : ": cannot create it or write in it"));
-        return std::nullopt;
-    }
-
-    juce::Array<juce::File> inputs;
-
-    for (const auto& input : options.inputs)
-        inputs.add (fileFromArgument (input));
-
-    const auto plan = planBatch (inputs, outputDir);
-
-    if (options.plot.isNotEmpty() && plan.entries.size() != 1)
-    {
-        reportError ("--plot draws one render, but there are " + juce::String (plan.entries.size())
-                     + " inputs (leave it out, or render that file alone)");
-        return std::nullopt;
-    }
-
-    for (const auto& problem : plan.problems)
-    {
-        reportError (problem);
-        ++work.failures;
-        auto failed = std::make_unique<juce::DynamicObject>();
-        failed->setProperty ("error", problem);
-        work.failedJson.add (failed.release());
-    }
-
-    for (const auto& entry : plan.entries)
-    {
-        job.input = entry.input;
-        job.output = entry.output;
-        job.plot = plotFile (options);
-        work.jobs.push_back (job);
-    }
-
-    return work;
+    return arguments;
 }
 
-int saveState (const RenderOptions& options, const juce::MemoryBlock* state)
+int saveState (const RunPlan& plan, const RenderOptions& options, const juce::MemoryBlock* state)
 {
     OfflineProcessor processor;
     applySettings (processor, state, options.settings);
-    const auto file = fileFromArgument (options.saveState);
 
-    if (auto written = writeProjectState (processor, file, options.force); written.failed())
+    if (auto written = writeProjectState (processor, *plan.saveState, plan.replaceExisting); written.failed())
     {
         reportError (written.getErrorMessage());
         return exitRenderError;
     }
 
     if (! options.json)
-        std::cout << "saved state: " << file.getFullPathName() << std::endl;
+        std::cout << "saved state: " << plan.saveState->getFullPathName() << std::endl;
 
     return 0;
 }
 
-int render (const RenderOptions& options, const juce::MemoryBlock* state)
+int render (const RunPlan& plan, const RenderOptions& options, const juce::MemoryBlock* state)
 {
-    auto work = planWork (options, state);
+    const auto started = juce::Time::getHighResolutionTicks();
+    const auto isBatch = options.command == RenderCommand::renderBatch;
+    juce::Array<juce::var> results;
+    juce::StringArray failed;
 
-    if (! work.has_value())
-        return exitRenderError;
+    for (const auto& note : plan.scanNotes)
+        reportError (note);
+
+    for (int i = 0; i < plan.refusals.size(); ++i)
+    {
+        reportError (plan.refusals[i]);
+        results.add (failureJson (plan.refusedInputs[i], plan.refusals[i]));
+        failed.add (plan.refusedInputs[i]);
+    }
+
+    if (plan.demoInput.has_value())
+    {
+        if (auto written =
+                writeFloatWav (makeDemoPattern (demoSampleRate), demoSampleRate, *plan.demoInput, plan.replaceExisting);
+            written.failed())
+        {
+            reportError (written.getErrorMessage());
+            return exitRenderError;
+        }
+    }
+
+    // Made only when there is something to put in it, and taken away again
+    // if it is left empty.
+    std::optional<OutputFolder> folder;
+
+    if (plan.outputFolder.has_value() && ! plan.renders.empty())
+    {
+        folder.emplace (*plan.outputFolder);
+
+        if (auto made = folder->make(); made.failed())
+        {
+            reportError (made.getErrorMessage());
+            return exitRenderError;
+        }
+    }
+
+    std::vector<RenderJob> jobs;
+
+    for (const auto& planned : plan.renders)
+        jobs.push_back ({ planned.input, planned.output, planned.plot, plan.replaceExisting, options.settings, state,
+                          plan.state.has_value() ? plan.state->getFileName() : juce::String() });
 
     ProgressBar bar (std::cerr, standardErrorIsTerminal());
-    juce::Array<juce::var> results (work->failedJson);
-    auto failures = work->failures;
-    const auto numJobs = static_cast<int> (work->jobs.size());
+    const auto numJobs = static_cast<int> (jobs.size());
     const auto numThreads = options.jobs > 0 ? options.jobs : juce::SystemStats::getNumCpus();
 
     // Filled in by the render threads; read here only once a job is delivered.
     std::vector<RenderReport> reports (static_cast<size_t> (numJobs));
     std::vector<juce::Result> outcomes (static_cast<size_t> (numJobs), juce::Result::ok());
     std::vector<std::atomic<double>> fractions (static_cast<size_t> (numJobs));
-    int shownOnBar = -1, nextToDeliver = 0;
+    int shownOnBar = -1, nextToDeliver = 0, rendered = 0;
 
-    const auto render = [&] (int index)
+    const auto renderOne = [&] (int index)
     {
         const auto i = static_cast<size_t> (index);
-        outcomes[i] = renderFile (work->jobs[i], reports[i],
+        outcomes[i] = renderFile (jobs[i], reports[i],
                                   [&fraction = fractions[i]] (double done)
                                   {
                                       fraction = done;
-                                      return stopRequested == 0;
+                                      return ! StopSignals::requested();
                                   });
     };
 
@@ -199,7 +159,7 @@ int render (const RenderOptions& options, const juce::MemoryBlock* state)
             shownOnBar = nextToDeliver;
             bar.start ((numJobs > 1 ? "[" + juce::String (nextToDeliver + 1) + "/" + juce::String (numJobs) + "] "
                                     : juce::String())
-                       + work->jobs[static_cast<size_t> (nextToDeliver)].input.getFileName());
+                       + jobs[static_cast<size_t> (nextToDeliver)].input.getFileName());
         }
 
         bar.update (fractions[static_cast<size_t> (nextToDeliver)], juce::Time::getMillisecondCounterHiRes());
@@ -210,50 +170,97 @@ int render (const RenderOptions& options, const juce::MemoryBlock* state)
         bar.finish();
         nextToDeliver = index + 1;
         const auto i = static_cast<size_t> (index);
-        const auto& job = work->jobs[i];
 
         if (outcomes[i].failed())
         {
             reportError (outcomes[i].getErrorMessage());
-            ++failures;
-            auto failed = std::make_unique<juce::DynamicObject>();
-            failed->setProperty ("input", job.input.getFullPathName());
-            failed->setProperty ("error", outcomes[i].getErrorMessage());
-            results.add (failed.release());
+            results.add (failureJson (jobs[i].input.getFullPathName(), outcomes[i].getErrorMessage()));
+            failed.add (jobs[i].input.getFullPathName());
             return;
         }
 
+        ++rendered;
         results.add (summaryJson (reports[i]));
 
         if (! options.json)
             std::cout << summaryText (reports[i]) << std::flush;
     };
 
-    runInOrder (numJobs, numThreads, render, deliver, showProgress, [] { return stopRequested == 0; });
+    runInOrder (numJobs, numThreads, renderOne, deliver, showProgress, [] { return ! StopSignals::requested(); });
     bar.finish();
+
+    if (folder.has_value())
+        folder->removeIfLeftEmpty();
 
     if (options.json)
     {
-        const auto single = options.command != RenderCommand::renderBatch && results.size() == 1;
+        const auto single = ! isBatch && results.size() == 1;
         std::cout << juce::JSON::toString (single ? results.getReference (0) : juce::var (results)) << std::endl;
     }
-    else if (options.command == RenderCommand::renderDemo && failures == 0)
+    else if (options.command == RenderCommand::renderDemo && failed.isEmpty() && rendered == 1)
     {
         std::cout << "Listen for: the kick and snare hits punch up in the processed file while the"
                      " quieter hats and decays stay put; a higher --depth lifts more of each hit."
                   << std::endl;
     }
 
-    if (stopRequested != 0)
-        return exitInterrupted;
+    const BatchTotals totals { rendered, failed, plan.numSkipped, numJobs - nextToDeliver,
+                               juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks()
+                                                                         - started) };
 
-    return failures == 0 ? 0 : exitRenderError;
+    if (isBatch)
+        (options.json ? std::cerr : std::cout) << totalsText (totals) << std::endl;
+
+    if (StopSignals::requested())
+    {
+        reportError (stoppedText (StopSignals::signalName(), totals, jobs.size() == 1 ? &jobs[0].output : nullptr));
+        return StopSignals::exitCode();
+    }
+
+    return failed.isEmpty() ? 0 : exitRenderError;
+}
+
+int run (const RenderOptions& options)
+{
+    const auto outcome = planRun (options, juce::File::getCurrentWorkingDirectory());
+
+    if (! outcome.plan.has_value())
+    {
+        reportError (outcome.error);
+        return outcome.isUsageError ? exitUsageError : exitRenderError;
+    }
+
+    const auto& plan = *outcome.plan;
+    juce::MemoryBlock state;
+
+    if (plan.state.has_value())
+    {
+        if (auto read = readProjectState (*plan.state, state); read.failed())
+        {
+            reportError (read.getErrorMessage());
+            return exitRenderError;
+        }
+    }
+
+    const auto* const stateBlock = plan.state.has_value() ? &state : nullptr;
+
+    if (plan.saveState.has_value())
+        if (const auto saved = saveState (plan, options, stateBlock);
+            saved != 0 || options.command == RenderCommand::saveState)
+            return saved;
+
+    return render (plan, options, stateBlock);
 }
 } // namespace
 
 int main (int argc, char* argv[])
 {
-    const auto parsed = parseRenderOptions (juce::StringArray (argv + 1, argc - 1));
+    const auto arguments = argumentsOf (argc, argv);
+
+    if (! arguments.has_value())
+        return exitUsageError;
+
+    const auto parsed = parseRenderOptions (*arguments);
 
     if (! parsed.options.has_value())
     {
@@ -261,8 +268,7 @@ int main (int argc, char* argv[])
         return exitUsageError;
     }
 
-    std::signal (SIGINT, requestStop);
-    std::signal (SIGTERM, requestStop);
+    StopSignals::install();
 
     // The processor's parameters and URL streams expect a message thread.
     const juce::ScopedJuceInitialiser_GUI messageThread;
@@ -274,23 +280,7 @@ int main (int argc, char* argv[])
         return 0;
     }
 
-    juce::MemoryBlock state;
-
-    if (options.state.isNotEmpty())
-    {
-        if (auto read = readProjectState (fileFromArgument (options.state), state); read.failed())
-        {
-            reportError (read.getErrorMessage());
-            return exitRenderError;
-        }
-    }
-
-    const auto* const stateBlock = options.state.isNotEmpty() ? &state : nullptr;
-
-    if (options.saveState.isNotEmpty())
-        if (const auto saved = saveState (options, stateBlock);
-            saved != 0 || options.command == RenderCommand::saveState)
-            return saved;
-
-    return render (options, stateBlock);
+    const auto status = run (options);
+    StopSignals::runEnded();
+    return status;
 }

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace quillfern::render
+{
+
+// How every message of the renderer names a file: "'path'".
+juce::String quoted (const juce::File& file);
+
+// "cannot write 'path': reason", for any file the renderer writes.
+juce::String cannotWrite (const juce::File& target, const juce::String& reason);
+
+// Why an existing file is left as it is.
+juce::String existsReason();
+
+// What the system says an error number means, as one line
+// ("No space left on device").
+juce::String systemReason (int errorNumber);
+
+} // namespace quillfern::render

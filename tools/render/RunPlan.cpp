@@ -1,0 +1,350 @@
+#include "RunPlan.h"
+
+#include "FileIdentity.h"
+#include "FileMessages.h"
+
+#include <map>
+
+namespace quillfern::render
+{
+
+namespace
+{
+    // Every extension of the formats the reader takes: recorders write .WAV
+    // as often as .wav, so without regard to case.
+    const juce::StringArray audioExtensions { "wav",  "wave", "bwf", "rf64", "w64",  "aif", "aiff",
+                                              "aifc", "flac", "ogg", "oga",  "opus", "mp3" };
+
+    constexpr auto demoInputName = "quillfern-demo-dry.wav";
+    constexpr auto demoOutputName = "quillfern-demo-processed.wav";
+    constexpr auto demoPlotName = "quillfern-demo.png";
+
+    bool isAudioName (const juce::File& file)
+    {
+        return audioExtensions.contains (file.getFileExtension().trimCharactersAtStart ("."), true);
+    }
+
+    // "a.txt, b.jpg and 3 more"
+    juce::String someOf (const juce::StringArray& names)
+    {
+        constexpr int shown = 3;
+        auto text = juce::StringArray (names.begin(), std::min (shown, names.size())).joinIntoString (", ");
+
+        if (names.size() > shown)
+            text << " and " << (names.size() - shown) << " more";
+
+        return text;
+    }
+
+    juce::String counted (int count, const char* one, const char* many)
+    {
+        return juce::String (count) + " " + (count == 1 ? one : many);
+    }
+
+    // The files a run reads or writes, found by any name they have.
+    class KnownFiles
+    {
+    public:
+        struct Entry
+        {
+            juce::File file;
+            juce::String role; // for a file written: "the output of 'x'", "the plot"
+        };
+
+        void add (const juce::File& file, const FileIdentity& identity, const juce::String& role = {})
+        {
+            const auto index = entries.size();
+            entries.push_back ({ file, role });
+            byPath.emplace (identity.resolvedPath, index);
+
+            if (identity.node.has_value())
+                byNode.emplace (*identity.node, index);
+        }
+
+        const Entry* find (const FileIdentity& identity) const
+        {
+            if (identity.node.has_value())
+                if (const auto found = byNode.find (*identity.node); found != byNode.end())
+                    return &entries[found->second];
+
+            const auto found = byPath.find (identity.resolvedPath);
+            return found != byPath.end() ? &entries[found->second] : nullptr;
+        }
+
+    private:
+        std::vector<Entry> entries;
+        std::map<juce::String, size_t> byPath;
+        std::map<std::pair<dev_t, ino_t>, size_t> byNode;
+    };
+
+    // A file the run writes, and what it is for.
+    struct Target
+    {
+        juce::File file;
+        juce::String action; // "cannot " + action + ": reason"
+        juce::String role;   // what it is to the other targets
+    };
+
+    class Planner
+    {
+    public:
+        explicit Planner (bool replace) : replaceExisting (replace) {}
+
+        // Returns false for an audio input named before, by this name or
+        // another path to it: it renders once.
+        bool addInput (const juce::File& file, bool isAudio)
+        {
+            const auto identity = identify (file);
+
+            if (isAudio)
+            {
+                if (const auto* earlier = audioInputs.find (identity);
+                    earlier != nullptr && earlier->file.getFileName() == file.getFileName())
+                    return false;
+
+                audioInputs.add (file, identity);
+            }
+
+            inputs.add (file, identity);
+            return true;
+        }
+
+        // Why a target may not be written, or empty when it may: a clash
+        // with an input or another target (`isClash`, which --force never
+        // overrides), or the state of the target itself.
+        struct Verdict
+        {
+            juce::String problem;
+            bool isClash = false;
+        };
+
+        Verdict claim (const Target& target, bool folderWillBeMade)
+        {
+            const auto identity = identify (target.file);
+            const auto refuse = [&] (const juce::String& reason, bool clash) {
+                return Verdict { "cannot " + target.action + ": " + reason, clash };
+            };
+
+            if (const auto* input = inputs.find (identity))
+                return refuse ((input->file == target.file
+                                    ? juce::String ("it is an input of this run")
+                                    : "it is the input " + quoted (input->file) + " under another name")
+                                   + " (--force never replaces an input)",
+                               true);
+
+            if (const auto* other = targets.find (identity))
+                return refuse ("it is also " + other->role, true);
+
+            if (target.file.isDirectory())
+                return refuse ("it is a folder", false);
+
+            if (! folderWillBeMade && ! target.file.getParentDirectory().isDirectory())
+                return refuse ("folder " + quoted (target.file.getParentDirectory()) + " does not exist", false);
+
+            if (! replaceExisting && (target.file.exists() || target.file.isSymbolicLink()))
+                return refuse (existsReason(), false);
+
+            targets.add (target.file, identity, target.role);
+            return {};
+        }
+
+    private:
+        bool replaceExisting;
+        KnownFiles inputs, audioInputs, targets;
+    };
+
+    Target outputOf (const juce::File& input, const juce::File& output)
+    {
+        return { output, "render " + quoted (input) + " into " + quoted (output), "the output of " + quoted (input) };
+    }
+
+    PlanOutcome failure (const juce::String& message, bool isUsageError)
+    {
+        return { std::nullopt, message, isUsageError };
+    }
+
+    // The audio files of a folder, and a note of what its scan left out.
+    juce::Array<juce::File> scanFolder (const juce::File& folder, RunPlan& plan)
+    {
+        juce::Array<juce::File> files;
+        juce::StringArray otherFiles, subfolders;
+
+        for (const auto& entry : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
+        {
+            if (entry.isDirectory())
+                subfolders.add (entry.getFileName());
+            else if (isAudioName (entry))
+                files.add (entry);
+            else
+                otherFiles.add (entry.getFileName());
+        }
+
+        files.sort();
+        otherFiles.sort (true);
+        subfolders.sort (true);
+        juce::StringArray leftOut;
+
+        if (! otherFiles.isEmpty())
+            leftOut.add (counted (otherFiles.size(), "file", "files") + " not named as audio (" + someOf (otherFiles)
+                         + ")");
+
+        if (! subfolders.isEmpty())
+            leftOut.add (counted (subfolders.size(), "subfolder", "subfolders") + " (" + someOf (subfolders)
+                         + "; name each to render it)");
+
+        if (! leftOut.isEmpty())
+            plan.scanNotes.add ("folder " + quoted (folder) + ": left out " + leftOut.joinIntoString (" and "));
+
+        plan.numSkipped += otherFiles.size() + subfolders.size();
+        return files;
+    }
+} // namespace
+
+juce::String audioExtensionList()
+{
+    return "." + audioExtensions.joinIntoString (", .");
+}
+
+PlanOutcome planRun (const RenderOptions& options, const juce::File& workingDirectory)
+{
+    const auto fileOf = [&workingDirectory] (const juce::String& path) { return workingDirectory.getChildFile (path); };
+    const auto isBatch = options.command == RenderCommand::renderBatch;
+    RunPlan plan;
+    plan.replaceExisting = options.force;
+    Planner planner (options.force);
+
+    if (options.state.isNotEmpty())
+    {
+        plan.state = fileOf (options.state);
+        planner.addInput (*plan.state, false);
+    }
+
+    if (options.saveState.isNotEmpty())
+        plan.saveState = fileOf (options.saveState);
+
+    // The renders, each input known before any target is looked at.
+    std::vector<PlannedRender> renders;
+
+    if (options.command == RenderCommand::renderDemo)
+    {
+        plan.demoInput = workingDirectory.getChildFile (demoInputName);
+        renders.push_back ({ *plan.demoInput, workingDirectory.getChildFile (demoOutputName), {} });
+    }
+    else if (options.command == RenderCommand::renderFile)
+    {
+        const auto output = fileOf (options.output);
+
+        if (! output.hasFileExtension ("wav"))
+            return failure ("cannot write " + quoted (output)
+                                + ": the renderer writes WAV files only (give OUTPUT a name ending in .wav)",
+                            true);
+
+        renders.push_back ({ fileOf (options.inputs[0]), output, {} });
+        planner.addInput (renders.back().input, true);
+    }
+    else if (isBatch)
+    {
+        const auto folder = fileOf (options.outputDir);
+
+        if (folder.existsAsFile())
+            return failure ("cannot write to output folder " + quoted (folder) + ": it is a file", false);
+
+        plan.outputFolder = folder;
+
+        for (const auto& argument : options.inputs)
+        {
+            const auto input = fileOf (argument);
+            juce::Array<juce::File> files;
+
+            if (input.isDirectory())
+            {
+                files = scanFolder (input, plan);
+
+                if (files.isEmpty())
+                {
+                    plan.refusals.add ("folder " + quoted (input) + " holds no audio files (named "
+                                       + audioExtensionList() + ")");
+                    plan.refusedInputs.add (input.getFullPathName());
+                }
+            }
+            else
+            {
+                files.add (input);
+            }
+
+            // The same file named twice renders once.
+            for (const auto& file : files)
+                if (planner.addInput (file, true))
+                    renders.push_back ({ file, folder.getChildFile (file.getFileNameWithoutExtension() + ".wav"), {} });
+        }
+    }
+
+    // The plot, of the one render there is.
+    std::optional<juce::File> plot;
+
+    if (options.plot.isNotEmpty())
+        plot = fileOf (options.plot);
+    else if (options.command == RenderCommand::renderDemo)
+        plot = workingDirectory.getChildFile (demoPlotName);
+
+    if (plot.has_value())
+    {
+        if (! plot->hasFileExtension ("png"))
+            return failure ("cannot draw the plot into " + quoted (*plot)
+                                + ": it is drawn as a PNG picture (give --plot a name ending in .png)",
+                            true);
+
+        if (renders.size() != 1)
+            return failure ("--plot draws one render, but there are " + juce::String (renders.size())
+                                + " inputs (leave it out, or render that file alone)",
+                            true);
+    }
+
+    // Every target claimed in turn: the files of the renders first, in the
+    // order of the inputs, so that a clash names the file that was there first.
+    if (plan.demoInput.has_value())
+        if (const auto verdict =
+                planner.claim ({ *plan.demoInput, "write the demo's dry pattern into " + quoted (*plan.demoInput),
+                                 "the demo's dry pattern" },
+                               false);
+            verdict.problem.isNotEmpty())
+            return failure (verdict.problem, verdict.isClash);
+
+    for (const auto& render : renders)
+    {
+        const auto verdict = planner.claim (outputOf (render.input, render.output), isBatch);
+
+        if (verdict.problem.isEmpty())
+        {
+            plan.renders.push_back (render);
+            continue;
+        }
+
+        if (! isBatch)
+            return failure (verdict.problem, verdict.isClash);
+
+        plan.refusals.add (verdict.problem);
+        plan.refusedInputs.add (render.input.getFullPathName());
+    }
+
+    if (plot.has_value())
+    {
+        if (const auto verdict = planner.claim ({ *plot, "draw the plot into " + quoted (*plot), "the plot" }, false);
+            verdict.problem.isNotEmpty())
+            return failure (verdict.problem, verdict.isClash);
+
+        for (auto& render : plan.renders)
+            render.plot = plot;
+    }
+
+    if (plan.saveState.has_value())
+        if (const auto verdict = planner.claim (
+                { *plan.saveState, "save the state into " + quoted (*plan.saveState), "where the state is saved" },
+                false);
+            verdict.problem.isNotEmpty())
+            return failure (verdict.problem, verdict.isClash);
+
+    return { plan, {}, false };
+}
+
+} // namespace quillfern::render
