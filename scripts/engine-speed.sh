@@ -24,9 +24,9 @@ out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 # Taken in turn, so that whatever else the machine does weighs on both alike.
 for round in $(seq "$rounds"); do
-  "$linux_dir/bench/quillfern-bench" --benchmark_filter="$filter" > "$out/linux-$round.txt"
+  "$linux_dir/bench/quillfern-bench" --benchmark_filter="$filter" > "$out/linux-$round.txt" 2> /dev/null
   WINEPREFIX="$(pwd)/$windows_dir/wine-prefix" tests/windows/wine-run.sh \
-    "$windows_dir/bench/quillfern-bench.exe" --benchmark_filter="$filter" > "$out/windows-$round.txt"
+    "$windows_dir/bench/quillfern-bench.exe" --benchmark_filter="$filter" > "$out/windows-$round.txt" 2> /dev/null
 done
 WINEPREFIX="$(pwd)/$windows_dir/wine-prefix" /usr/lib/wine/wineserver -k 2> /dev/null || true
 
@@ -55,5 +55,5 @@ for case in cases:
 PY
 
 echo
-"$linux_dir/bench/quillfern-bench" --benchmark_filter='^Compare/OursAndPeerInTurn' | grep '^ours / peer' \
+"$linux_dir/bench/quillfern-bench" --benchmark_filter='^Compare/OursAndPeerInTurn' 2> /dev/null | grep '^ours / peer' \
   || echo "engine-speed: no peer comparison (the peer plug-in is not installed or could not run)"

@@ -66,6 +66,29 @@ std::vector<double> logarithmArguments()
     return x;
 }
 
+struct WorstError
+{
+    double ulp = 0.0, at = 0.0;
+};
+
+// The largest error of results y for arguments x against `reference`, in
+// long double; printed, so that each set's figure shows in the test log.
+template <typename Reference>
+WorstError worstError (const char* name, const std::vector<double>& x, const std::vector<double>& y,
+                       Reference reference)
+{
+    WorstError worst;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const auto error = ulpError (y[i], reference ((long double) x[i]));
+        if (error > worst.ulp)
+            worst = { error, x[i] };
+    }
+    std::printf ("%s %s: largest error %.3f ulp at %.17g\n", vectormath::nameOf (vectormath::activeInstructionSet()),
+                 name, worst.ulp, worst.at);
+    return worst;
+}
+
 class VectorMath : public quillfern::test::OnEachInstructionSet
 {
 };
@@ -76,15 +99,8 @@ TEST_P (VectorMath, ExpIsWithinItsBoundOverTheWholeRange)
     std::vector<double> y (x.size());
     vectormath::scaledExp (x.data(), y.data(), static_cast<int> (x.size()), 1.0);
 
-    double worst = 0.0, worstAt = 0.0;
-    for (size_t i = 0; i < x.size(); ++i)
-    {
-        const auto error = ulpError (y[i], std::exp ((long double) x[i]));
-        if (error > worst)
-            std::tie (worst, worstAt) = std::pair { error, x[i] };
-    }
-    EXPECT_LE (worst, expBoundUlp) << "at " << worstAt;
-    std::printf ("%s exp: largest error %.3f ulp at %.17g\n", vectormath::nameOf (GetParam()), worst, worstAt);
+    const auto worst = worstError ("exp", x, y, [] (long double v) { return std::exp (v); });
+    EXPECT_LE (worst.ulp, expBoundUlp) << "at " << worst.at;
 
     // The scale is applied before the exponential: dB to gain.
     const double db[] = { -6.0, 0.0, 20.0 };
@@ -101,15 +117,8 @@ TEST_P (VectorMath, Log10IsWithinItsBoundOverTheWholeRange)
     std::vector<double> y (x.size());
     vectormath::log10 (x.data(), y.data(), static_cast<int> (x.size()));
 
-    double worst = 0.0, worstAt = 0.0;
-    for (size_t i = 0; i < x.size(); ++i)
-    {
-        const auto error = ulpError (y[i], std::log10 ((long double) x[i]));
-        if (error > worst)
-            std::tie (worst, worstAt) = std::pair { error, x[i] };
-    }
-    EXPECT_LE (worst, log10BoundUlp) << "at " << worstAt;
-    std::printf ("%s log10: largest error %.3f ulp at %.17g\n", vectormath::nameOf (GetParam()), worst, worstAt);
+    const auto worst = worstError ("log10", x, y, [] (long double v) { return std::log10 (v); });
+    EXPECT_LE (worst.ulp, log10BoundUlp) << "at " << worst.at;
 }
 
 TEST_P (VectorMath, SpecialValuesAreTheCLibrarys)

@@ -154,12 +154,14 @@ void QuillfernAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, j
 
     const auto sampleRate = getSampleRate();
     auto* state = engineState.get();
-    constexpr auto chunk = quillfern::TransientEngine::chunkSize;
+    // Several of the engine's chunks at a time, so that it can run one
+    // chunk's limiter alongside the next chunk's compressor.
+    constexpr auto piece = 8 * quillfern::TransientEngine::chunkSize;
 
-    for (int start = 0; start < numSamples; start += chunk)
+    for (int start = 0; start < numSamples; start += piece)
     {
-        const auto n = std::min (chunk, numSamples - start);
-        double depths[chunk], snaps[chunk];
+        const auto n = std::min (piece, numSamples - start);
+        double depths[piece], snaps[piece];
 
         for (int i = start; i < start + n; ++i)
         {
