@@ -21,7 +21,8 @@ namespace
         QuillfernAudioProcessor processor;
         QuillfernAudioProcessorEditor editor (processor);
         editor.timerCallback();
-        juce::Image target (juce::Image::ARGB, static_cast<int> (std::ceil (static_cast<float> (editor.getWidth()) * scale)),
+        juce::Image target (juce::Image::ARGB,
+                            static_cast<int> (std::ceil (static_cast<float> (editor.getWidth()) * scale)),
                             static_cast<int> (std::ceil (static_cast<float> (editor.getHeight()) * scale)), true);
 
         for (auto _ : state)

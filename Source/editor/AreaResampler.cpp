@@ -10,9 +10,9 @@ namespace
 // their weights (the covered length in device pixels).
 struct Taps
 {
-    std::vector<int> first;           // index into `weights` of each device pixel's first tap
-    std::vector<int> firstPixel;      // the picture pixel of that tap
-    std::vector<int> count;           // how many taps
+    std::vector<int> first;      // index into `weights` of each device pixel's first tap
+    std::vector<int> firstPixel; // the picture pixel of that tap
+    std::vector<int> count;      // how many taps
     std::vector<float> weights;
 };
 
@@ -89,10 +89,10 @@ juce::Image resampleArea (const juce::Image& picture, juce::Rectangle<int> area,
             for (int t = 0; t < rows.count[static_cast<size_t> (y)]; ++t)
             {
                 const auto w = rows.weights[static_cast<size_t> (rows.first[static_cast<size_t> (y)] + t)];
-                const auto* p =
-                    &across[(static_cast<size_t> (rows.firstPixel[static_cast<size_t> (y)] + t) * static_cast<size_t> (width)
-                             + static_cast<size_t> (x))
-                            * 4];
+                const auto* p = &across[(static_cast<size_t> (rows.firstPixel[static_cast<size_t> (y)] + t)
+                                             * static_cast<size_t> (width)
+                                         + static_cast<size_t> (x))
+                                        * 4];
                 for (int c = 0; c < 4; ++c)
                     sum[c] += w * p[c];
             }

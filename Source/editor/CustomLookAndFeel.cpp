@@ -17,7 +17,8 @@ void drawStripFrame (juce::Graphics& g, const PictureResource& picture, int widt
 {
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     const auto* editor = knob.findParentComponentOfClass<juce::AudioProcessorEditor>();
-    const PictureAtScale strip (g, picture, editor != nullptr ? editor->getLocalPoint (&knob, juce::Point<int>()) : juce::Point<int>());
+    const PictureAtScale strip (
+        g, picture, editor != nullptr ? editor->getLocalPoint (&knob, juce::Point<int>()) : juce::Point<int>());
 
     // A value that is not a number reads as 0 and never reaches the integer
     // conversion, whose result would be undefined.

@@ -1,7 +1,7 @@
 #if defined(__linux__)
 // The framework's X11 window system, with the XSETTINGS it already keeps up
 // to date from the desktop.
- #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #endif
 #include "editor/DesktopScale.h"
 

@@ -14,15 +14,18 @@ void decodeTogether (float scale)
         int size;
         juce::Image image;
     };
+    // The key the image cache files a picture decoded from memory under.
+    const auto cacheKey = [] (const char* png)
+    { return static_cast<juce::int64> (reinterpret_cast<juce::pointer_sized_int> (png)); };
+
     std::vector<Job> missing;
+    const auto twice = drawsFrom2x (scale);
     // Largest first: the strips, then the plate, then the lamp.
     for (const auto& picture : { depthStrip(), snapStrip(), background(), litButton() })
     {
-        const auto twice = scale > 1.001f;
         const auto* png = twice ? picture.png2x : picture.png;
         const auto size = twice ? picture.png2xSize : picture.pngSize;
-        if (juce::ImageCache::getFromHashCode (static_cast<juce::int64> (reinterpret_cast<juce::pointer_sized_int> (png)))
-                .isNull())
+        if (juce::ImageCache::getFromHashCode (cacheKey (png)).isNull())
             missing.push_back ({ png, size, {} });
     }
     if (missing.size() < 2)
@@ -46,11 +49,9 @@ void decodeTogether (float scale)
     for (auto& helper : helpers)
         helper.join();
 
-    // Under the keys the cache gives pictures decoded from memory, so that
-    // every later lookup finds them.
+    // Under those keys, so that every later lookup finds them.
     for (const auto& job : missing)
         if (job.image.isValid())
-            juce::ImageCache::addImageToCache (
-                job.image, static_cast<juce::int64> (reinterpret_cast<juce::pointer_sized_int> (job.png)));
+            juce::ImageCache::addImageToCache (job.image, cacheKey (job.png));
 }
 } // namespace quillfern::pictures

@@ -32,10 +32,15 @@ juce::int64 cacheKey (const char* picture, juce::Rectangle<int> area, float scal
 }
 } // namespace
 
+bool drawsFrom2x (float scale)
+{
+    return scale > 1.0f && ! near (scale, 1.0f);
+}
+
 PictureAtScale::PictureAtScale (juce::Graphics& g, const PictureResource& resource, juce::Point<int> originInEditor)
     : scale (g.getInternalContext().getPhysicalPixelScaleFactor()), origin (originInEditor)
 {
-    if (scale > 1.0f && ! near (scale, 1.0f))
+    if (drawsFrom2x (scale))
     {
         image = juce::ImageCache::getFromMemory (resource.png2x, resource.png2xSize);
         density = 2;

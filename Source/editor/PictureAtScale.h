@@ -12,6 +12,10 @@ struct PictureResource
     int png2xSize;
 };
 
+// Whether a paint at `scale` (device pixels per editor pixel) draws from the
+// 2x pictures: any scale above 1.
+bool drawsFrom2x (float scale);
+
 // The decoded picture one paint draws from: the 1x one at scale 1, the 2x one
 // at scale 2, each copied pixel for pixel. At any other scale (125 %, 150 %,
 // 175 % ...) the area drawn is the 2x picture resampled once for that scale

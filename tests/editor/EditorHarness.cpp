@@ -50,7 +50,8 @@ namespace quillfern::test
 // would paint at 1.5008 x 1.5012 instead.
 juce::Image snapshot (juce::Component& component, float scale)
 {
-    juce::Image image (juce::Image::ARGB, static_cast<int> (std::ceil (static_cast<float> (component.getWidth()) * scale)),
+    juce::Image image (juce::Image::ARGB,
+                       static_cast<int> (std::ceil (static_cast<float> (component.getWidth()) * scale)),
                        static_cast<int> (std::ceil (static_cast<float> (component.getHeight()) * scale)), true);
     juce::Graphics g (image);
     g.addTransform (juce::AffineTransform::scale (scale));

@@ -145,7 +145,6 @@ std::pair<double, double> distancesWhereCandidatesDiffer (const juce::Image& sho
     return { toFirst / (3.0 * count), toSecond / (3.0 * count) };
 }
 
-
 // At 150 % the frames are the 2x ones reduced, not the 1x ones enlarged. The
 // measure: over the knob's device pixels where the ideal reduction of the 2x
 // frame and the ideal enlargement of the 1x frame differ by more than 12
@@ -222,23 +221,19 @@ TEST_P (EditorAtFractionalScale, ShowsThe2xPicturesAreaResampled)
         return background.getClippedImage (c.area * 2);
     }();
 
-    const auto corner = c.area.toDouble() * static_cast<double> (c.scale);
-    const juce::Point<int> first (static_cast<int> (std::ceil (corner.getX() - 1.0e-9)),
-                                  static_cast<int> (std::ceil (corner.getY() - 1.0e-9)));
-    const auto width = static_cast<int> (std::floor (corner.getRight() + 1.0e-9)) - first.x;
-    const auto height = static_cast<int> (std::floor (corner.getBottom() + 1.0e-9)) - first.y;
-    const auto expected = areaResampled (picture, c.scale / 2.0, first.toDouble() - corner.getPosition(), width, height);
-    EXPECT_LE (maxDifference (image, { first.x, first.y, width, height }, expected), 2) << c.what << " at " << c.scale;
+    const auto ideal = idealAtScale (picture, c.area, c.scale);
+    EXPECT_LE (maxDifference (image, ideal.devicePixels, ideal.picture), 2) << c.what << " at " << c.scale;
 }
 
 std::vector<FractionalCase> fractionalCases()
 {
     std::vector<FractionalCase> cases;
     for (const auto scale : { 1.25f, 1.5f, 1.75f })
-        for (const auto& [area, what] : { std::pair { depthKnobArea, "Depth knob" }, std::pair { snapKnobArea, "Snap knob" },
-                                          std::pair { litButtonArea, "lamp" }, std::pair { nameArea, "name" },
-                                          std::pair { juce::Rectangle<int> (0, 0, 643, 24), "top edge" },
-                                          std::pair { juce::Rectangle<int> (0, 335, 643, 68), "bottom edge" } })
+        for (const auto& [area, what] :
+             { std::pair { depthKnobArea, "Depth knob" }, std::pair { snapKnobArea, "Snap knob" },
+               std::pair { litButtonArea, "lamp" }, std::pair { nameArea, "name" },
+               std::pair { juce::Rectangle<int> (0, 0, 643, 24), "top edge" },
+               std::pair { juce::Rectangle<int> (0, 335, 643, 68), "bottom edge" } })
             cases.push_back ({ scale, area, what });
     return cases;
 }
@@ -256,11 +251,13 @@ TEST (EditorScale, FollowsTheHostElseTheDesktop)
     {
         W wrapper;
         float host, desktop, framework, expected;
-    } cases[] = { { W::wrapperType_LV2, 1.0f, 2.0f, 1.0f, 2.0f },        { W::wrapperType_VST3, 1.0f, 2.0f, 1.0f, 2.0f },
-                  { W::wrapperType_VST, 1.0f, 2.0f, 1.0f, 2.0f },        { W::wrapperType_LV2, 1.5f, 2.0f, 1.0f, 1.5f },
-                  { W::wrapperType_VST3, 2.0f, 1.0f, 1.0f, 2.0f },       { W::wrapperType_LV2, 1.0f, 1.0f, 1.0f, 1.0f },
-                  { W::wrapperType_Standalone, 1.0f, 2.0f, 2.0f, 1.0f }, { W::wrapperType_Standalone, 1.0f, 2.0f, 1.0f, 2.0f },
-                  { W::wrapperType_Undefined, 1.0f, 2.0f, 1.0f, 1.0f } };
+    } cases[] = {
+        { W::wrapperType_LV2, 1.0f, 2.0f, 1.0f, 2.0f },        { W::wrapperType_VST3, 1.0f, 2.0f, 1.0f, 2.0f },
+        { W::wrapperType_VST, 1.0f, 2.0f, 1.0f, 2.0f },        { W::wrapperType_LV2, 1.5f, 2.0f, 1.0f, 1.5f },
+        { W::wrapperType_VST3, 2.0f, 1.0f, 1.0f, 2.0f },       { W::wrapperType_LV2, 1.0f, 1.0f, 1.0f, 1.0f },
+        { W::wrapperType_Standalone, 1.0f, 2.0f, 2.0f, 1.0f }, { W::wrapperType_Standalone, 1.0f, 2.0f, 1.0f, 2.0f },
+        { W::wrapperType_Undefined, 1.0f, 2.0f, 1.0f, 1.0f }
+    };
     for (const auto& c : cases)
         EXPECT_EQ (quillfern::editorScaleFor (c.wrapper, c.host, c.desktop, c.framework), c.expected)
             << c.wrapper << " host " << c.host << " desktop " << c.desktop << " framework " << c.framework;

@@ -6,8 +6,7 @@
 
 namespace quillfern::test
 {
-juce::Image areaResampled (const juce::Image& picture, double ratio, juce::Point<double> start, int width,
-                           int height)
+juce::Image areaResampled (const juce::Image& picture, double ratio, juce::Point<double> start, int width, int height)
 {
     // For each destination column or row, the source pixels it covers and their weights.
     const auto taps = [&] (double offset, int size)
@@ -46,5 +45,16 @@ juce::Image areaResampled (const juce::Image& picture, double ratio, juce::Point
             dst.setPixelColour (x, y, juce::Colour (level (r), level (g), level (b)));
         }
     return out;
+}
+
+IdealAtScale idealAtScale (const juce::Image& twice, juce::Rectangle<int> area, double scale)
+{
+    const auto corner = area.toDouble() * scale;
+    const juce::Point<int> first (static_cast<int> (std::ceil (corner.getX() - 1.0e-9)),
+                                  static_cast<int> (std::ceil (corner.getY() - 1.0e-9)));
+    const auto width = static_cast<int> (std::floor (corner.getRight() + 1.0e-9)) - first.x;
+    const auto height = static_cast<int> (std::floor (corner.getBottom() + 1.0e-9)) - first.y;
+    return { { first.x, first.y, width, height },
+             areaResampled (twice, scale / 2.0, first.toDouble() - corner.getPosition(), width, height) };
 }
 } // namespace quillfern::test

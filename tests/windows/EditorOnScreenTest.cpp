@@ -479,8 +479,9 @@ TEST_P (EditorOnScreenAt144Dpi, ShowsThe2xPicturesAreaResampled)
     const auto shown = captureScreen (window, scale);
     keep (shown, "144dpi");
 
-    const auto frame = [] (const char* strip, int index)
-    { return picture (strip).getClippedImage ({ 0, index * 2 * knobSize, 2 * knobSize, 2 * knobSize }); };
+    const auto frame = [] (const char* strip, int index) {
+        return picture (strip).getClippedImage ({ 0, index * 2 * knobSize, 2 * knobSize, 2 * knobSize });
+    };
     const struct
     {
         const char* what;
@@ -491,17 +492,13 @@ TEST_P (EditorOnScreenAt144Dpi, ShowsThe2xPicturesAreaResampled)
                   { "lamp", lamp, picture ("bypassBtnOn2x.png") } };
     for (const auto& a : areas)
     {
-        const auto corner = a.area.toDouble() * scale;
-        const juce::Point<int> first (static_cast<int> (std::ceil (corner.getX())),
-                                      static_cast<int> (std::ceil (corner.getY())));
-        const auto width = static_cast<int> (std::floor (corner.getRight())) - first.x;
-        const auto height = static_cast<int> (std::floor (corner.getBottom())) - first.y;
-        const auto expected = areaResampled (a.twice, scale / 2.0, first.toDouble() - corner.getPosition(), width, height);
+        const auto ideal = idealAtScale (a.twice, a.area, scale);
+        const auto at = ideal.devicePixels.getPosition();
         int worst = 0;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
+        for (int y = 0; y < ideal.devicePixels.getHeight(); ++y)
+            for (int x = 0; x < ideal.devicePixels.getWidth(); ++x)
             {
-                const auto p = shown.getPixelAt (first.x + x, first.y + y), q = expected.getPixelAt (x, y);
+                const auto p = shown.getPixelAt (at.x + x, at.y + y), q = ideal.picture.getPixelAt (x, y);
                 worst = std::max ({ worst, std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
                                     std::abs (p.getBlue() - q.getBlue()) });
             }
