@@ -4,6 +4,8 @@
 
 #include "engine/QuillfernAudioProcessor.h"
 
+#include <sndfile.h>
+
 #include <cmath>
 #include <csignal>
 #include <vector>
@@ -78,6 +80,44 @@ TEST_F (RenderCommandLine, BatchRendersEachFileAndReportsTheBadOnes)
     EXPECT_EQ (json.size(), 2);
     EXPECT_TRUE (readWav (folder.getChildFile ("out/a.wav")).has_value());
     EXPECT_EQ (filesUnder (folder.getChildFile ("out")), "B.wav, a.wav");
+}
+
+// A folder's scan takes every name the reader takes, whatever its case, and
+// says what it left out.
+TEST_F (RenderCommandLine, AFolderGivesEveryFileTheReaderTakes)
+{
+    const auto in = folder.getChildFile ("in");
+    ASSERT_TRUE (in.createDirectory());
+    const juce::File seeds (QUILLFERN_AUDIO_SEEDS_DIR);
+    ASSERT_TRUE (seeds.getChildFile ("stereo-16.w64").copyFileTo (in.getChildFile ("a.W64")));
+    ASSERT_TRUE (seeds.getChildFile ("stereo-16.rf64").copyFileTo (in.getChildFile ("b.rf64")));
+    ASSERT_TRUE (seeds.getChildFile ("mono.mp3").copyFileTo (in.getChildFile ("c.Mp3")));
+    ASSERT_TRUE (seeds.getChildFile ("mono-24.aiff").copyFileTo (in.getChildFile ("d.aifc")));
+
+    // Ogg Vorbis and Opus, as libsndfile writes them.
+    for (const auto& [name, codec] :
+         { std::pair { "e.OGG", SF_FORMAT_VORBIS }, std::pair { "f.opus", SF_FORMAT_OPUS } })
+    {
+        SF_INFO info {};
+        info.samplerate = 48000;
+        info.channels = 1;
+        info.format = SF_FORMAT_OGG | codec;
+        auto* out = sf_open (in.getChildFile (name).getFullPathName().toRawUTF8(), SFM_WRITE, &info);
+        ASSERT_NE (out, nullptr) << name << ": " << sf_strerror (nullptr);
+        const auto audio = makeBursts (1, 9600, 48000.0);
+        sf_writef_float (out, audio.getReadPointer (0), audio.getNumSamples());
+        sf_close (out);
+    }
+
+    ASSERT_TRUE (in.getChildFile ("notes.txt").replaceWithText ("not audio"));
+    ASSERT_TRUE (in.getChildFile ("cover.jpg").replaceWithText ("not audio either"));
+
+    const auto run = runRenderer ({ "--output-dir", path ("out"), path ("in") });
+
+    EXPECT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_EQ (filesUnder (folder.getChildFile ("out")), "a.wav, b.wav, c.wav, d.wav, e.wav, f.wav");
+    EXPECT_TRUE (run.output.contains ("left out 2 files not named as audio (cover.jpg, notes.txt)")) << run.output;
+    EXPECT_TRUE (run.output.contains ("6 rendered, 0 failed, 2 skipped")) << run.output;
 }
 
 TEST_F (RenderCommandLine, BadInputGivesOneLineNamingTheFile)

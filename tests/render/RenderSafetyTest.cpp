@@ -209,7 +209,7 @@ TEST_F (RenderSafety, NamesInAnyScriptRenderAndPrintAsTheyAre)
     struct Case
     {
         juce::StringArray arguments;
-        juce::StringArray written; // relative to the folder
+        juce::StringArray written;          // relative to the folder
         juce::String workingDirectory = {}; // relative to the folder
     };
 
