@@ -6,8 +6,11 @@
 
 #include <sndfile.h>
 
+#include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <cstring>
+#include <sys/resource.h>
 #include <vector>
 
 using namespace quillfern::render;
@@ -49,11 +52,12 @@ TEST_F (RenderCommandLine, BatchRendersEachFileAndReportsTheBadOnes)
     EXPECT_TRUE (first.output.contains ("empty")) << first.output;
     EXPECT_TRUE (first.output.contains ("left out 1 file not named as audio (notes.txt) and 1 subfolder (sub"))
         << first.output;
-    EXPECT_EQ (linesOf (first.output)
-                   .getReference (linesOf (first.output).size() - 1)
-                   .upToFirstOccurrenceOf (" in ", false, false),
-               "2 rendered, 4 failed, 2 skipped")
-        << first.output;
+    // The last line: the totals, and the failed files again.
+    const auto totals = linesOf (first.output).getReference (linesOf (first.output).size() - 1);
+    EXPECT_TRUE (totals.startsWith ("2 rendered, 4 failed, 2 skipped in ")) << first.output;
+    EXPECT_TRUE (totals.endsWith ("; failed: '" + path ("empty") + "', '" + path ("in/sub/a.wav") + "', '"
+                                  + path ("in/broken.wav") + "', '" + path ("missing.wav") + "'"))
+        << totals;
     EXPECT_EQ (filesUnder (folder.getChildFile ("out")), "B.wav, a.wav");
 
     const auto a = readWav (folder.getChildFile ("out/a.wav"));
@@ -118,6 +122,29 @@ TEST_F (RenderCommandLine, AFolderGivesEveryFileTheReaderTakes)
     EXPECT_EQ (filesUnder (folder.getChildFile ("out")), "a.wav, b.wav, c.wav, d.wav, e.wav, f.wav");
     EXPECT_TRUE (run.output.contains ("left out 2 files not named as audio (cover.jpg, notes.txt)")) << run.output;
     EXPECT_TRUE (run.output.contains ("6 rendered, 0 failed, 2 skipped")) << run.output;
+}
+
+// A write that fails says what the system said, and leaves nothing.
+TEST_F (RenderCommandLine, AFailedWriteGivesTheSystemsReason)
+{
+    writeBursts ("in.wav", 2, 48000);
+    const auto before = filesUnder (folder);
+
+    // Files larger than 64 KB cannot be written: the output is 375 KB.
+    rlimit previous {};
+    ASSERT_EQ (::getrlimit (RLIMIT_FSIZE, &previous), 0);
+    const rlimit small { 64 * 1024, previous.rlim_max };
+    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN); // else the signal ends the writer
+    ASSERT_EQ (::setrlimit (RLIMIT_FSIZE, &small), 0);
+    RendererProcess process (juce::StringArray { path ("in.wav"), path ("out.wav") });
+    ::setrlimit (RLIMIT_FSIZE, &previous);
+    std::signal (SIGXFSZ, previousHandler);
+    ASSERT_TRUE (process.waitForExit (60000));
+
+    EXPECT_EQ (process.getStatus(), 1);
+    EXPECT_EQ (linesOf (process.getOutput()).joinIntoString ("\n"),
+               "quillfern-render: cannot write '" + path ("out.wav") + "': " + juce::String (std::strerror (EFBIG)));
+    EXPECT_EQ (filesUnder (folder), before);
 }
 
 TEST_F (RenderCommandLine, BadInputGivesOneLineNamingTheFile)
