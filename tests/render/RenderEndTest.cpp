@@ -235,6 +235,7 @@ TEST_F (RenderEnds, SignalsEndTheRunWithinASecond)
         SCOPED_TRACE (c.what);
         RendererProcess process (c.arguments, c.environment);
         ASSERT_TRUE (process.hasStarted());
+        ASSERT_TRUE (process.waitUntilItCatches (c.signal, 20000)) << process.getOutput();
         juce::Thread::sleep (300);
         ASSERT_FALSE (process.waitForExit (0)) << "ended before the signal: " << process.getOutput();
 

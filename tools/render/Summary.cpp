@@ -189,7 +189,7 @@ juce::String totalsText (const BatchTotals& totals)
         juce::StringArray names;
 
         for (const auto& name : totals.failed)
-            names.add ("'" + name + "'");
+            names.add (quoted (juce::File (name)));
 
         text << "; failed: " << names.joinIntoString (", ");
     }
