@@ -4,8 +4,13 @@
 
 #include "engine/QuillfernAudioProcessor.h"
 
+#include <sndfile.h>
+
+#include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <cstring>
+#include <sys/resource.h>
 #include <vector>
 
 using namespace quillfern::render;
@@ -47,11 +52,12 @@ TEST_F (RenderCommandLine, BatchRendersEachFileAndReportsTheBadOnes)
     EXPECT_TRUE (first.output.contains ("empty")) << first.output;
     EXPECT_TRUE (first.output.contains ("left out 1 file not named as audio (notes.txt) and 1 subfolder (sub"))
         << first.output;
-    EXPECT_EQ (linesOf (first.output)
-                   .getReference (linesOf (first.output).size() - 1)
-                   .upToFirstOccurrenceOf (" in ", false, false),
-               "2 rendered, 4 failed, 2 skipped")
-        << first.output;
+    // The last line: the totals, and the failed files again.
+    const auto totals = linesOf (first.output).getReference (linesOf (first.output).size() - 1);
+    EXPECT_TRUE (totals.startsWith ("2 rendered, 4 failed, 2 skipped in ")) << first.output;
+    EXPECT_TRUE (totals.endsWith ("; failed: '" + path ("empty") + "', '" + path ("in/sub/a.wav") + "', '"
+                                  + path ("in/broken.wav") + "', '" + path ("missing.wav") + "'"))
+        << totals;
     EXPECT_EQ (filesUnder (folder.getChildFile ("out")), "B.wav, a.wav");
 
     const auto a = readWav (folder.getChildFile ("out/a.wav"));
@@ -78,6 +84,67 @@ TEST_F (RenderCommandLine, BatchRendersEachFileAndReportsTheBadOnes)
     EXPECT_EQ (json.size(), 2);
     EXPECT_TRUE (readWav (folder.getChildFile ("out/a.wav")).has_value());
     EXPECT_EQ (filesUnder (folder.getChildFile ("out")), "B.wav, a.wav");
+}
+
+// A folder's scan takes every name the reader takes, whatever its case, and
+// says what it left out.
+TEST_F (RenderCommandLine, AFolderGivesEveryFileTheReaderTakes)
+{
+    const auto in = folder.getChildFile ("in");
+    ASSERT_TRUE (in.createDirectory());
+    const juce::File seeds (QUILLFERN_AUDIO_SEEDS_DIR);
+    ASSERT_TRUE (seeds.getChildFile ("stereo-16.w64").copyFileTo (in.getChildFile ("a.W64")));
+    ASSERT_TRUE (seeds.getChildFile ("stereo-16.rf64").copyFileTo (in.getChildFile ("b.rf64")));
+    ASSERT_TRUE (seeds.getChildFile ("mono.mp3").copyFileTo (in.getChildFile ("c.Mp3")));
+    ASSERT_TRUE (seeds.getChildFile ("mono-24.aiff").copyFileTo (in.getChildFile ("d.aifc")));
+
+    // Ogg Vorbis and Opus, as libsndfile writes them.
+    for (const auto& [name, codec] :
+         { std::pair { "e.OGG", SF_FORMAT_VORBIS }, std::pair { "f.opus", SF_FORMAT_OPUS } })
+    {
+        SF_INFO info {};
+        info.samplerate = 48000;
+        info.channels = 1;
+        info.format = SF_FORMAT_OGG | codec;
+        auto* out = sf_open (in.getChildFile (name).getFullPathName().toRawUTF8(), SFM_WRITE, &info);
+        ASSERT_NE (out, nullptr) << name << ": " << sf_strerror (nullptr);
+        const auto audio = makeBursts (1, 9600, 48000.0);
+        sf_writef_float (out, audio.getReadPointer (0), audio.getNumSamples());
+        sf_close (out);
+    }
+
+    ASSERT_TRUE (in.getChildFile ("notes.txt").replaceWithText ("not audio"));
+    ASSERT_TRUE (in.getChildFile ("cover.jpg").replaceWithText ("not audio either"));
+
+    const auto run = runRenderer ({ "--output-dir", path ("out"), path ("in") });
+
+    EXPECT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_EQ (filesUnder (folder.getChildFile ("out")), "a.wav, b.wav, c.wav, d.wav, e.wav, f.wav");
+    EXPECT_TRUE (run.output.contains ("left out 2 files not named as audio (cover.jpg, notes.txt)")) << run.output;
+    EXPECT_TRUE (run.output.contains ("6 rendered, 0 failed, 2 skipped")) << run.output;
+}
+
+// A write that fails says what the system said, and leaves nothing.
+TEST_F (RenderCommandLine, AFailedWriteGivesTheSystemsReason)
+{
+    writeBursts ("in.wav", 2, 48000);
+    const auto before = filesUnder (folder);
+
+    // Files larger than 64 KB cannot be written: the output is 375 KB.
+    rlimit previous {};
+    ASSERT_EQ (::getrlimit (RLIMIT_FSIZE, &previous), 0);
+    const rlimit small { 64 * 1024, previous.rlim_max };
+    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN); // else the signal ends the writer
+    ASSERT_EQ (::setrlimit (RLIMIT_FSIZE, &small), 0);
+    RendererProcess process (juce::StringArray { path ("in.wav"), path ("out.wav") });
+    ::setrlimit (RLIMIT_FSIZE, &previous);
+    std::signal (SIGXFSZ, previousHandler);
+    ASSERT_TRUE (process.waitForExit (60000));
+
+    EXPECT_EQ (process.getStatus(), 1);
+    EXPECT_EQ (linesOf (process.getOutput()).joinIntoString ("\n"),
+               "quillfern-render: cannot write '" + path ("out.wav") + "': " + juce::String (std::strerror (EFBIG)));
+    EXPECT_EQ (filesUnder (folder), before);
 }
 
 TEST_F (RenderCommandLine, BadInputGivesOneLineNamingTheFile)

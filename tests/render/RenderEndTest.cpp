@@ -99,6 +99,10 @@ TEST_F (RenderEnds, RatesTheMetersCannotTakeDoNotStopABatch)
             << run.output;
 
     EXPECT_TRUE (run.output.contains ("3 rendered, 0 failed")) << run.output;
+
+    // The 0.1 s file at 48 kHz is metered, but too short for a loudness.
+    EXPECT_TRUE (run.output.contains ("too short")) << run.output;
+    EXPECT_FALSE (run.output.contains ("-inf LUFS")) << run.output;
 }
 
 // The picture's axes are counted out, whatever the samples hold; samples that
@@ -231,6 +235,7 @@ TEST_F (RenderEnds, SignalsEndTheRunWithinASecond)
         SCOPED_TRACE (c.what);
         RendererProcess process (c.arguments, c.environment);
         ASSERT_TRUE (process.hasStarted());
+        ASSERT_TRUE (process.waitUntilItCatches (c.signal, 20000)) << process.getOutput();
         juce::Thread::sleep (300);
         ASSERT_FALSE (process.waitForExit (0)) << "ended before the signal: " << process.getOutput();
 

@@ -290,3 +290,33 @@ TEST_F (RenderFolder, AHeaderThatPromisesTooMuchIsNotBelieved)
         EXPECT_EQ (filesUnder (folder), "huge-length.wav, noisy.flac");
     }
 }
+
+// Files that other tools read as they are: an AIFF whose sound data starts
+// after an offset in its chunk, and a WAV whose lengths were never filled in.
+// Both hold 4800 frames of a sawtooth that steps 300 (of 32768) a frame.
+TEST_F (RenderFolder, ReadsValidFilesAsOtherToolsDo)
+{
+    const auto sawtooth = [] (int frame, int channel)
+    { return static_cast<float> (((frame * 300 + channel * 7000) % 30000) - 15000) / 32768.0f; };
+
+    for (const auto* name : { "aiff-ssnd-offset.aiff", "wav-data-length-0.wav" })
+    {
+        SCOPED_TRACE (name);
+        const juce::File fixture (juce::String (QUILLFERN_FIXTURES_DIR) + "/" + name);
+        const auto read = readThroughInput (fixture);
+        ASSERT_TRUE (read.has_value());
+        EXPECT_TRUE (read->verdict.wasOk()) << read->verdict.getErrorMessage();
+        ASSERT_EQ (read->audio.getNumSamples(), 4800);
+
+        for (int channel = 0; channel < read->audio.getNumChannels(); ++channel)
+            for (int i = 0; i < 4800; ++i)
+                ASSERT_EQ (read->audio.getSample (channel, i), sawtooth (i, channel)) << "frame " << i;
+
+        const auto output = folder.getChildFile ("out.wav");
+        RenderReport report;
+        const auto result = renderFile ({ fixture, output, {}, true, {}, nullptr, {} }, report);
+        ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+        EXPECT_EQ (report.numFrames, 4800);
+        EXPECT_EQ (readWav (output)->audio.getNumSamples(), 4800);
+    }
+}

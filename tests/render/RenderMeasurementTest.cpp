@@ -87,6 +87,15 @@ TEST (SignalMeter, MeasuresKnownSignals)
     EXPECT_TRUE (std::isinf (blip.integratedLufs));
     EXPECT_NEAR (blip.samplePeakDbfs, dbOf (0.5), 0.01);
 
+    // Which of them is too short to say: one frame short of a 400 ms block
+    // is, and has no loudness; a whole block is not, and has one.
+    const auto justShort = measure (sine (1, 19199.0 / 48000.0, 48000.0, 1000.0, 0.5), 48000.0);
+    const auto oneBlock = measure (sine (1, 0.4, 48000.0, 1000.0, 0.5), 48000.0);
+    EXPECT_TRUE (blip.tooShortForLoudness && justShort.tooShortForLoudness);
+    EXPECT_TRUE (std::isinf (justShort.integratedLufs));
+    EXPECT_FALSE (oneBlock.tooShortForLoudness || silence.tooShortForLoudness);
+    EXPECT_TRUE (std::isfinite (oneBlock.integratedLufs));
+
     // A NaN in a float file is measured as silence, not spread into every figure.
     auto broken = sine (2, 1.0, 48000.0, 1000.0, 0.5);
     broken.setSample (1, 100, std::numeric_limits<float>::quiet_NaN());

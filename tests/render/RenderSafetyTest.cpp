@@ -209,7 +209,8 @@ TEST_F (RenderSafety, NamesInAnyScriptRenderAndPrintAsTheyAre)
     struct Case
     {
         juce::StringArray arguments;
-        juce::StringArray written; // relative to the folder
+        juce::StringArray written;          // relative to the folder
+        juce::String workingDirectory = {}; // relative to the folder
     };
 
     const std::vector<Case> cases {
@@ -221,12 +222,14 @@ TEST_F (RenderSafety, NamesInAnyScriptRenderAndPrintAsTheyAre)
         { { "--", "-dash.wav", "-sortie.wav" }, { "-sortie.wav" } },
         { { "--output-dir", utf8 ("sortie_é"), utf8 ("dossier ドラム"), utf8 ("ドラム.wav") },
           { utf8 ("sortie_é/naïve.wav"), utf8 ("sortie_é/ドラム.wav") } },
+        // Run from a folder whose own name is not ASCII.
+        { { utf8 ("naïve.wav"), utf8 ("../sortie ü.wav") }, { utf8 ("sortie ü.wav") }, utf8 ("dossier ドラム") },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.arguments.joinIntoString (" "));
-        const auto run = runRenderer (c.arguments, 120000, folder);
+        const auto run = runRenderer (c.arguments, 120000, folder.getChildFile (c.workingDirectory));
         EXPECT_EQ (run.exitCode, 0) << run.output;
 
         for (const auto& name : c.written)

@@ -176,6 +176,25 @@ void RendererProcess::sendSignal (int signal)
         ::kill (pid, signal);
 }
 
+bool RendererProcess::waitUntilItCatches (int signal, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    const auto statusFile = juce::File ("/proc/" + juce::String (pid) + "/status");
+
+    while (juce::Time::getMillisecondCounterHiRes() < deadline && ! waitForExit (0))
+    {
+        // The signals with a handler, as a mask in hexadecimal.
+        for (const auto& line : juce::StringArray::fromLines (statusFile.loadFileAsString()))
+            if (line.startsWith ("SigCgt:")
+                && ((line.fromFirstOccurrenceOf (":", false, false).trim().getHexValue64() >> (signal - 1)) & 1) != 0)
+                return true;
+
+        juce::Thread::sleep (5);
+    }
+
+    return false;
+}
+
 bool RendererProcess::waitForExit (int timeoutMs)
 {
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;

@@ -51,6 +51,10 @@ public:
     bool hasStarted() const noexcept { return pid > 0; }
     void sendSignal (int signal);
 
+    // Waits until the program has its own handler for `signal` (it may start
+    // slowly, under a sanitizer); false if it has none after timeoutMs.
+    bool waitUntilItCatches (int signal, int timeoutMs);
+
     // False if it still runs after timeoutMs.
     bool waitForExit (int timeoutMs);
 

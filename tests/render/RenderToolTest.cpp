@@ -5,6 +5,7 @@
 #include "render/RenderOptions.h"
 #include "render/StagedFile.h"
 #include "render/Renderer.h"
+#include "render/Summary.h"
 
 #include "support/LoopbackHttpServer.h"
 #include "support/UpdateServerSeam.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -415,9 +417,55 @@ TEST (ProgressBar, DrawsOnATerminalOnlyForRendersLongerThanASecond)
 
         const auto text = juce::String (out.str());
         EXPECT_TRUE (text.contains ("long.wav") && text.contains (" 25 %") && text.contains (" 50 %")) << text;
+        // Half done after 2 s: 2 s left, rounded for people.
+        EXPECT_TRUE (text.contains ("% 2.0 s left") || text.contains ("%  2.0 s left")) << text;
         EXPECT_FALSE (text.contains ("26 %")) << text;
         EXPECT_TRUE (text.endsWith ("\r\x1b[K")) << text; // wiped at the end
     }
+}
+
+// What people read: figures rounded to what they mean, never "-0.00".
+TEST (Summary, RoundsFiguresForPeople)
+{
+    const std::pair<double, const char*> levels[] = {
+        { -6.0206, "-6.02 dBFS" },
+        { -0.001, "0.00 dBFS" },
+        { -0.004999, "0.00 dBFS" },
+        { -0.005001, "-0.01 dBFS" },
+        { 0.0, "0.00 dBFS" },
+        { -std::numeric_limits<double>::infinity(), "-inf dBFS" },
+        { std::numeric_limits<double>::quiet_NaN(), "n/a" },
+    };
+
+    for (const auto& [db, text] : levels)
+        EXPECT_EQ (formatLevel (db, "dBFS"), text) << db;
+
+    const std::pair<double, const char*> times[] = {
+        { 0.0679813, "0.07 s" }, { 0.004, "0.00 s" }, { 4.23, "4.2 s" }, { 38.4, "38 s" }, { 192.2, "3 min 12 s" },
+    };
+
+    for (const auto& [seconds, text] : times)
+        EXPECT_EQ (formatSeconds (seconds), text) << seconds;
+
+    SignalFigures short200ms;
+    short200ms.integratedLufs = -std::numeric_limits<double>::infinity();
+    short200ms.tooShortForLoudness = true;
+    EXPECT_EQ (formatFigure (short200ms, &SignalFigures::integratedLufs, "LUFS"), "too short");
+    EXPECT_EQ (formatFigure (short200ms, &SignalFigures::samplePeakDbfs, "dBFS"), "0.00 dBFS");
+
+    // A batch's last line, and a stopped run's.
+    BatchTotals totals { 197, { "/in/a.wav", "/in/b c.wav" }, 3, 0, 64.4 };
+    EXPECT_EQ (totalsText (totals),
+               "197 rendered, 2 failed, 3 skipped in 1 min 4 s; failed: '/in/a.wav', '/in/b c.wav'");
+    totals.notStarted = 5;
+    EXPECT_EQ (stoppedText ("SIGINT", totals, nullptr),
+               "stopped by SIGINT: 197 rendered and kept, 5 not started; no partial file was left");
+
+    const juce::File output ("/out/o.wav");
+    EXPECT_EQ (stoppedText ("SIGTERM", totals, &output),
+               "stopped by SIGTERM after '/out/o.wav' was complete: it is kept");
+    totals.rendered = 0;
+    EXPECT_EQ (stoppedText ("SIGTERM", totals, &output), "stopped by SIGTERM: '/out/o.wav' was not written");
 }
 
 } // namespace

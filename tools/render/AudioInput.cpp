@@ -37,7 +37,9 @@ struct AudioInput::Source
 
     static sf_count_t read (void* destination, sf_count_t count, void* user)
     {
-        auto& s = streamOf (user);
+        auto& source = *static_cast<Source*> (user);
+        auto& s = *source.stream;
+        const auto start = s.getPosition();
         sf_count_t done = 0;
 
         // InputStream::read takes an int; libsndfile may ask for more.
@@ -52,10 +54,29 @@ struct AudioInput::Source
             done += got;
         }
 
+        source.patch (static_cast<char*> (destination), start, done);
         return done;
     }
 
+    // Shows libsndfile `replacement`, little-endian, in place of the 4 bytes at `at`.
+    void replaceBytes (juce::int64 at, juce::uint32 replacement)
+    {
+        patchedAt = at;
+
+        for (int i = 0; i < 4; ++i)
+            patchedBytes[i] = static_cast<char> ((replacement >> (8 * i)) & 0xff);
+    }
+
+    void patch (char* bytes, juce::int64 start, juce::int64 length) const
+    {
+        for (int i = 0; i < 4 && patchedAt >= 0; ++i)
+            if (const auto at = patchedAt + i - start; at >= 0 && at < length)
+                bytes[at] = patchedBytes[i];
+    }
+
     std::unique_ptr<juce::InputStream> stream;
+    juce::int64 patchedAt = -1;
+    char patchedBytes[4] {};
     SF_VIRTUAL_IO io { length, seek, read, write, tell };
     SNDFILE* file = nullptr;
 };
@@ -119,24 +140,23 @@ namespace
         return sf_get_chunk_iterator (file, &wanted);
     }
 
-    // The first bytes of a chunk's contents, fewer if it holds fewer.
-    std::vector<char> chunkData (SNDFILE* file, const char* id, unsigned maxBytes)
+    // The first bytes of a chunk's contents; nothing if it holds fewer.
+    std::vector<char> chunkData (SNDFILE* file, const char* id, unsigned numBytes)
     {
         auto* iterator = findChunk (file, id);
         SF_CHUNK_INFO found {};
 
-        // A chunk that claims to be huge is not read into memory at all.
-        if (iterator == nullptr || sf_get_chunk_size (iterator, &found) != SF_ERR_NO_ERROR || found.datalen < maxBytes
-            || found.datalen > 65536)
+        if (iterator == nullptr || sf_get_chunk_size (iterator, &found) != SF_ERR_NO_ERROR || found.datalen < numBytes)
             return {};
 
-        std::vector<char> bytes (found.datalen);
+        // libsndfile reads as much as the buffer holds, however large the chunk.
+        std::vector<char> bytes (numBytes);
         found.data = bytes.data();
+        found.datalen = numBytes;
 
         if (sf_get_chunk_data (iterator, &found) != SF_ERR_NO_ERROR)
             return {};
 
-        bytes.resize (maxBytes);
         return bytes;
     }
 
@@ -198,16 +218,65 @@ namespace
 
         if (major == SF_FORMAT_AIFF)
         {
-            // The sound data chunk starts with an offset and a block size.
+            // The sound data chunk starts with an offset and a block size;
+            // the frames start that offset after them.
             const auto size = chunkSize (file, "SSND");
+            const auto start = chunkData (file, "SSND", 8);
 
-            if (! size.has_value() || *size < 8)
+            if (! size.has_value() || start.size() < 8)
                 return std::nullopt;
 
-            return (*size - 8) / bytesPerFrame;
+            const auto offset = static_cast<juce::int64> (juce::ByteOrder::bigEndianInt (start.data()));
+
+            if (*size < 8 + offset)
+                return std::nullopt;
+
+            return (*size - 8 - offset) / bytesPerFrame;
         }
 
         return std::nullopt;
+    }
+
+    // Where the length of a WAV file's data chunk is stored, if it says 0 and
+    // yet bytes follow: a recorder that stopped before it could fill in the
+    // length leaves 0 there, as others leave 0xFFFFFFFF. Looked for in the
+    // first chunks only; the stream is left where it was.
+    std::optional<juce::int64> unwrittenDataLength (juce::InputStream& stream)
+    {
+        constexpr int mostChunks = 64;
+        const auto start = stream.getPosition();
+        const auto length = stream.getTotalLength();
+        std::optional<juce::int64> found;
+        char header[12] {};
+
+        if (stream.setPosition (0) && stream.read (header, 12) == 12 && std::memcmp (header, "RIFF", 4) == 0
+            && std::memcmp (header + 8, "WAVE", 4) == 0)
+        {
+            for (int chunk = 0; chunk < mostChunks; ++chunk)
+            {
+                const auto position = stream.getPosition();
+                char id[8] {};
+
+                if (stream.read (id, 8) != 8)
+                    break;
+
+                const auto size = static_cast<juce::int64> (juce::ByteOrder::littleEndianInt (id + 4));
+
+                if (std::memcmp (id, "data", 4) == 0)
+                {
+                    if (size == 0 && length > position + 8)
+                        found = position + 4;
+
+                    break;
+                }
+
+                if (! stream.setPosition (position + 8 + size + (size & 1)))
+                    break;
+            }
+        }
+
+        stream.setPosition (start);
+        return found;
     }
 
     juce::String oneLine (const char* text)
@@ -229,6 +298,12 @@ std::unique_ptr<AudioInput> AudioInput::open (std::unique_ptr<juce::InputStream>
     std::unique_ptr<AudioInput> input (new AudioInput());
     input->source = std::make_unique<Source> (std::move (stream));
     auto& source = *input->source;
+
+    // libsndfile takes a data length of 0 at its word and reads nothing, but
+    // reads a length of 0xFFFFFFFF as "to the end of the file": it is shown
+    // that instead, so that such a file renders what it holds.
+    if (const auto field = unwrittenDataLength (*source.stream))
+        source.replaceBytes (*field, 0xFFFFFFFF);
     SF_INFO info {};
     int code = SF_ERR_NO_ERROR;
 

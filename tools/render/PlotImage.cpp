@@ -482,7 +482,7 @@ namespace
             g.setColour (textColour);
 
             for (const auto* figures : { &report.dry, &report.processed })
-                g.drawText (formatLevel ((*figures).*row.figure, row.unit)
+                g.drawText (formatFigure (*figures, row.figure, row.unit)
                                 .replace ("-", juce::CharPointer_UTF8 ("\xe2\x88\x92")),
                             line.removeFromLeft (125), juce::Justification::centredRight, false);
         }

@@ -1,5 +1,7 @@
 #include "ProgressBar.h"
 
+#include "Summary.h"
+
 #include <unistd.h>
 
 namespace quillfern::render
@@ -41,7 +43,7 @@ void ProgressBar::update (double fraction, double now)
 
     out << "\r[" << juce::String::repeatedString ("#", filled) << juce::String::repeatedString ("-", barWidth - filled)
         << "] " << juce::String (juce::roundToInt (fraction * 100.0)).paddedLeft (' ', 3) << " %  "
-        << juce::String (left, 0) << " s left  " << label << "\x1b[K" << std::flush;
+        << formatSeconds (left) << " left  " << label << "\x1b[K" << std::flush;
     drawnAt = now;
     shown = true;
 }

@@ -68,6 +68,9 @@ SignalMeter::SignalMeter (int channels, double sampleRate)
 {
     const auto rate = static_cast<unsigned long> (std::llround (sampleRate));
 
+    // libebur128's first block: four steps of 100 ms, each rounded to whole frames.
+    framesPerBlock = 4 * ((static_cast<juce::int64> (rate) + 5) / 10);
+
     if (canMeterLoudness (sampleRate))
     {
         const LibraryTables::Writing writing (libraryTables);
@@ -119,6 +122,7 @@ void SignalMeter::add (const juce::AudioBuffer<float>& block)
     }
 
     numValues += static_cast<juce::int64> (numFrames) * numChannels;
+    framesAdded += numFrames;
 
     if (loudness != nullptr && numFrames > 0)
         ebur128_add_frames_float (loudness, interleaved.data(), static_cast<size_t> (numFrames));
@@ -136,6 +140,7 @@ SignalFigures SignalMeter::figures()
     result.integratedLufs = notAvailable;
     result.nonFiniteSamples = nonFinite;
     result.loudnessMetered = loudness != nullptr;
+    result.tooShortForLoudness = framesAdded < framesPerBlock;
 
     if (loudness == nullptr)
         return result;

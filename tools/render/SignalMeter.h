@@ -29,6 +29,10 @@ struct SignalFigures
     // False when the sample rate lies outside what the loudness meter takes:
     // loudness and true peak are then not measured (NaN).
     bool loudnessMetered = true;
+
+    // True when the file is shorter than one 400 ms loudness block: its
+    // loudness (minus infinity) says nothing about how loud it is.
+    bool tooShortForLoudness = false;
 };
 
 // Measures audio block by block. Loudness and true peak come from libebur128
@@ -60,7 +64,7 @@ private:
     double peak = 0.0;
     juce::int64 nonFinite = 0;
     std::vector<double> sumsOfSquares; // a channel each: the same sums however the audio is cut into blocks
-    juce::int64 numValues = 0;
+    juce::int64 numValues = 0, framesAdded = 0, framesPerBlock = 0;
 
     JUCE_DECLARE_NON_COPYABLE (SignalMeter)
 };

@@ -30,8 +30,9 @@ namespace
         if (! std::isfinite (value))
             return {};
 
+        // Plus zero, so that JSON never holds -0.
         const auto scale = std::pow (10.0, decimals);
-        return std::round (value * scale) / scale;
+        return std::round (value * scale) / scale + 0.0;
     }
 
     juce::var figuresJson (const SignalFigures& figures)
@@ -60,7 +61,17 @@ juce::String formatLevel (double db, const juce::String& unit)
     if (std::isinf (db))
         return (db < 0 ? "-inf " : "+inf ") + unit;
 
-    return juce::String (db, 2) + " " + unit;
+    // Rounded first, so that -0.001 reads 0.00 and not -0.00.
+    const auto rounded = std::round (db * 100.0) / 100.0 + 0.0;
+    return juce::String (rounded, 2) + " " + unit;
+}
+
+juce::String formatFigure (const SignalFigures& figures, double SignalFigures::*figure, const juce::String& unit)
+{
+    if (figure == &SignalFigures::integratedLufs && figures.tooShortForLoudness && figures.loudnessMetered)
+        return "too short";
+
+    return formatLevel (figures.*figure, unit);
 }
 
 juce::String settingsText (const RenderReport& report)
@@ -91,8 +102,8 @@ juce::String summaryText (const RenderReport& report)
 
     for (const auto& row : figureRows)
         text << "  " << juce::String (row.label).paddedRight (' ', 14)
-             << formatLevel (report.dry.*row.figure, row.unit).paddedLeft (' ', 12)
-             << formatLevel (report.processed.*row.figure, row.unit).paddedLeft (' ', 13) << "\n";
+             << formatFigure (report.dry, row.figure, row.unit).paddedLeft (' ', 12)
+             << formatFigure (report.processed, row.figure, row.unit).paddedLeft (' ', 13) << "\n";
 
     if (! report.dry.loudnessMetered)
         text << "  loudness and true peak: not measured at " << juce::String (report.sampleRate, 0)
@@ -178,7 +189,7 @@ juce::String totalsText (const BatchTotals& totals)
         juce::StringArray names;
 
         for (const auto& name : totals.failed)
-            names.add ("'" + name + "'");
+            names.add (quoted (juce::File (name)));
 
         text << "; failed: " << names.joinIntoString (", ");
     }

@@ -5,9 +5,13 @@
 namespace quillfern::render
 {
 
-// A level with its unit, to two decimals: "-6.02 dBFS"; "-inf dBFS" for
-// silence, "n/a" for a figure that could not be measured.
+// A level with its unit, to two decimals: "-6.02 dBFS", never "-0.00";
+// "-inf dBFS" for silence, "n/a" for a figure that could not be measured.
 juce::String formatLevel (double db, const juce::String& unit);
+
+// One of the figures as formatLevel gives it, but "too short" for the
+// loudness of a file shorter than one loudness block.
+juce::String formatFigure (const SignalFigures& figures, double SignalFigures::*figure, const juce::String& unit);
 
 // "Enable on, Depth 0.300, Snap 0.600" and where they came from.
 juce::String settingsText (const RenderReport& report);

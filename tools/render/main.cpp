@@ -255,6 +255,7 @@ int run (const RenderOptions& options)
 
 int main (int argc, char* argv[])
 {
+    StopSignals::install();
     const auto arguments = argumentsOf (argc, argv);
 
     if (! arguments.has_value())
@@ -267,8 +268,6 @@ int main (int argc, char* argv[])
         reportError (parsed.error);
         return exitUsageError;
     }
-
-    StopSignals::install();
 
     // The processor's parameters and URL streams expect a message thread.
     const juce::ScopedJuceInitialiser_GUI messageThread;
