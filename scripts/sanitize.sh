@@ -60,10 +60,7 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
 ctest_args=(--test-dir "$build_dir" --output-on-failure --timeout 900 --no-tests=error)
 if [ "$kind" = address ]; then
-  # Not the renderer's signal test: it signals 300 ms after start, assuming
-  # the renderer has reached its work by then, which it has not yet under
-  # the sanitizer's slow start-up (the signal then arrives before the handler).
-  ctest_args+=(-LE "$address_exclude_label" -E '^RenderEnds\.SignalsEndTheRunWithinASecond$')
+  ctest_args+=(-LE "$address_exclude_label")
 else
   ctest_args+=(-R "$thread_tests")
 fi
