@@ -3,6 +3,8 @@
 // scale 1, at scale 2 as on a high-density screen, where the window is
 // 1286 x 806 device pixels drawn from the 2x pictures, and at 150 %, where it
 // is 965 x 605 drawn from the 2x pictures resampled once for that scale.
+#include "BinaryData.h"
+#include "editor/PictureDecoder.h"
 #include "editor/QuillfernAudioProcessorEditor.h"
 
 #include <benchmark/benchmark.h>
@@ -111,6 +113,23 @@ namespace
         state.counters["resident_growth_mb"] = growth;
     }
 
+    // One 2x knob strip, the largest picture, decoded by the editor's own
+    // decoder and by the framework's loader in the same run.
+    void Editor_DecodeStrip2x (benchmark::State& state)
+    {
+        for (auto _ : state)
+            benchmark::DoNotOptimize (quillfern::pictures::decodePicture (
+                BinaryData::depthKnob2x_png, static_cast<size_t> (BinaryData::depthKnob2x_pngSize)));
+    }
+    void Editor_DecodeStrip2xFramework (benchmark::State& state)
+    {
+        for (auto _ : state)
+            benchmark::DoNotOptimize (juce::ImageFileFormat::loadFrom (
+                BinaryData::depthKnob2x_png, static_cast<size_t> (BinaryData::depthKnob2x_pngSize)));
+    }
+
+    BENCHMARK (Editor_DecodeStrip2x)->Unit (benchmark::kMillisecond);
+    BENCHMARK (Editor_DecodeStrip2xFramework)->Unit (benchmark::kMillisecond);
     BENCHMARK (Editor_FullPaint)->Unit (benchmark::kMicrosecond);
     BENCHMARK (Editor_ImageCopy)->Unit (benchmark::kMicrosecond);
     BENCHMARK (Editor_FullPaint2x)->Unit (benchmark::kMicrosecond);

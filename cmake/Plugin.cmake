@@ -92,6 +92,7 @@ set(QUILLFERN_EDITOR_SOURCES
   Source/editor/PictureAtScale.cpp
   Source/editor/AreaResampler.cpp
   Source/editor/EditorPictures.cpp
+  Source/editor/PictureDecoder.cpp
   Source/editor/DesktopScale.cpp
   Source/editor/Dialogs.cpp
   Source/editor/DialogTexts.cpp
@@ -110,7 +111,7 @@ get_target_property(_quillfern_shared_code_settings Quillfern COMPILE_DEFINITION
 list(FILTER _quillfern_shared_code_settings INCLUDE REGEX "^(JucePlugin_Build_|JUCE_SHARED_CODE)")
 target_include_directories(QuillfernEditor PRIVATE $<TARGET_PROPERTY:Quillfern,INCLUDE_DIRECTORIES>)
 target_compile_definitions(QuillfernEditor PRIVATE ${_quillfern_shared_code_settings})
-target_link_libraries(QuillfernEditor PUBLIC Quillfern QuillfernBinaryData)
+target_link_libraries(QuillfernEditor PUBLIC Quillfern QuillfernBinaryData PRIVATE PkgConfig::QUILLFERN_SYSTEM_LIBS)
 set_target_properties(QuillfernEditor PROPERTIES POSITION_INDEPENDENT_CODE ON
   C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 foreach(format ${QUILLFERN_FORMATS})

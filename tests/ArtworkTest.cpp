@@ -132,8 +132,8 @@ const ExpectedPicture pictures[] = {
     { "snapKnob.png", frameSize, frameSize* frameCount, 6 },
     { "bypassBtnOn.png", 47, 47, 6 },
     { "background2x.png", 1286, 806, 2 },
-    { "depthKnob2x.png", 2 * frameSize, 2 * frameSize* frameCount, 6 },
-    { "snapKnob2x.png", 2 * frameSize, 2 * frameSize* frameCount, 6 },
+    { "depthKnob2x.png", 2 * frameSize, 2 * frameSize* frameCount, 2 },
+    { "snapKnob2x.png", 2 * frameSize, 2 * frameSize* frameCount, 2 },
     { "bypassBtnOn2x.png", 94, 94, 6 },
 };
 

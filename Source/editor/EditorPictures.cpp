@@ -1,5 +1,7 @@
 #include "editor/EditorPictures.h"
 
+#include "editor/PictureDecoder.h"
+
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -31,8 +33,7 @@ void decodeTogether (float scale)
     if (missing.size() < 2)
         return;
 
-    const auto decode = [] (Job& job)
-    { job.image = juce::ImageFileFormat::loadFrom (job.png, static_cast<size_t> (job.size)); };
+    const auto decode = [] (Job& job) { job.image = decodePicture (job.png, static_cast<size_t> (job.size)); };
     std::vector<std::thread> helpers;
     for (size_t i = 1; i < missing.size(); ++i)
     {

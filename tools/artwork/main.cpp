@@ -47,9 +47,12 @@ void writePictures (const Canvas& canvas, juce::Rectangle<int> area, juce::Image
 void writeKnobStrips (const Panel& panel, const Canvas& body, juce::Rectangle<int> knob, bool isDepth,
                       const juce::File& folder, const char* name)
 {
+    // Every frame is opaque. The 2x strips, the largest pictures, carry no
+    // alpha channel: a quarter less to decode while the user waits for the
+    // editor to open at 200 %, and a quarter less memory once decoded.
     std::vector<juce::Image> strips;
     for (const auto& density : densities)
-        strips.emplace_back (juce::Image::ARGB, knob.getWidth() * density.first,
+        strips.emplace_back (density.first == 1 ? juce::Image::ARGB : juce::Image::RGB, knob.getWidth() * density.first,
                              knob.getHeight() * layout::knobFrames * density.first, false, juce::SoftwareImageType());
 
     for (int step = 0; step < layout::knobFrames; ++step)

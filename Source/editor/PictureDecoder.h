@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <cstddef>
+
+namespace quillfern::pictures
+{
+// Decodes one of the editor's compiled-in PNG pictures straight into the image
+// the editor draws, row by row. The framework's loader decodes the whole
+// picture into a buffer of its own first and then copies it: for a 2x knob
+// strip that is another 39 MB written and copied while the user waits for the
+// editor to open. The result is the framework's, pixel for pixel (same image
+// type, same premultiplied values). An invalid image when the data is not a
+// PNG this reads.
+juce::Image decodePicture (const void* png, size_t size);
+} // namespace quillfern::pictures
