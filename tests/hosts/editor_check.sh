@@ -7,6 +7,7 @@
 #
 # usage: editor_check.sh jalv LV2_BUNDLE URI SNAPSHOT_TOOL [SCREENSHOT_OUT]
 #        editor_check.sh standalone STANDALONE_APP SNAPSHOT_TOOL [SCREENSHOT_OUT]
+#        editor_check.sh vst3 VST3_WINDOW_HOST VST3_BUNDLE SNAPSHOT_TOOL [SCREENSHOT_OUT]
 set -euo pipefail
 scale=${QUILLFERN_DESKTOP_SCALE:-1}
 
@@ -14,7 +15,8 @@ mode=${1:-}
 case "$mode $#" in
   "jalv 4" | "jalv 5") bundle=$2; uri=$3; tool=$4; keep=${5:-} ;;
   "standalone 3" | "standalone 4") app=$2; tool=$3; keep=${4:-} ;;
-  *) sed -n '5,6p' "$0" | cut -c3-; exit 2 ;;
+  "vst3 4" | "vst3 5") app=$2; bundle=$3; tool=$4; keep=${5:-} ;;
+  *) sed -n '8,10p' "$0" | cut -c3-; exit 2 ;;
 esac
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quillfern-editor.XXXXXX")
@@ -74,6 +76,10 @@ case $mode in
     ;;
   standalone)
     "$app" >"$work/standalone.log" 2>&1 &
+    pids+=($!)
+    ;;
+  vst3)
+    "$app" "$bundle" >"$work/vst3.log" 2>&1 &
     pids+=($!)
     ;;
 esac
