@@ -152,6 +152,32 @@ TEST_P (EngineEquivalence, MatchesTheReferenceWithRandomAndAutomatedSettings)
     EXPECT_LE (maximumDifference (material, 48000.0, true, automated), tolerance);
 }
 
+// Depth and Snap held for stretches of 1 to 200 frames, each moving on its
+// own: the engine takes a faster way through a run where both hold still, so
+// steps at any frame of a run, brief excursions that come back to the value
+// they left, and a move of one parameter alone must all land where they fall.
+TEST_P (EngineEquivalence, MatchesTheReferenceWhenSettingsHoldAndStep)
+{
+    const auto material = variedMaterial (48000.0, 4);
+    std::mt19937 random (13);
+    std::uniform_int_distribution<int> stretch (1, 200);
+    const double depthValues[] = { 0.3, 0.9 }, snapValues[] = { 0.6, 1.0 };
+
+    std::vector<std::pair<double, double>> settings (material.size());
+    for (size_t i = 0, nextDepth = 0, nextSnap = 0, d = 0, s = 0; i < settings.size(); ++i)
+    {
+        if (i == nextDepth)
+            d ^= 1, nextDepth += (size_t) stretch (random);
+        if (i == nextSnap)
+            s ^= 1, nextSnap += (size_t) stretch (random);
+        settings[i] = { depthValues[d], snapValues[s] };
+    }
+
+    for (const auto mono : { false, true })
+        EXPECT_LE (maximumDifference (material, 48000.0, mono, [&] (size_t i) { return settings[i]; }), tolerance)
+            << (mono ? "mono" : "stereo");
+}
+
 TEST_P (EngineEquivalence, FreeFunctionsMatchTheReference)
 {
     double optimised[quillfern::engineStateSize] = {};

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include <emmintrin.h>
 
@@ -117,6 +118,21 @@ namespace
         bool atRest = true;    // every envelope at 0 dB for the whole chunk
     };
 
+    // For findTargets: the settings stay as they are for the whole chunk.
+    struct SteadySettings
+    {
+        void operator() (int) const noexcept {}
+    };
+
+    // Whether Depth and Snap keep their first values for a whole run.
+    bool staysSteady (const double* depths, const double* snaps, int numSamples) noexcept
+    {
+        auto moves = false;
+        for (int i = 1; i < numSamples; ++i)
+            moves |= (depths[i] != depths[0]) | (snaps[i] != snaps[0]);
+        return ! moves;
+    }
+
     // Finds a chunk's targets for stage k; `beforeFrame` may change the
     // settings between frames, all but unchangedBelow. Leaves the run at rest,
     // with nothing to smooth, when the stage stays at rest.
@@ -156,11 +172,25 @@ namespace
 
         auto* levels = run.targets; // replaced by the targets frame by frame
         vectormath::log10 (magnitudes, levels, 2 * numSamples);
-        for (int i = 0; i < numSamples; ++i)
+        if constexpr (std::is_same_v<BeforeFrame, SteadySettings>)
         {
-            beforeFrame (i);
-            const auto gain = gainChanges (loadPair (magnitudes + 2 * i), 20.0 * loadPair (levels + 2 * i), s);
-            storePair (run.targets + 2 * i, targetsOf (gain, s));
+            // A copy the stores below cannot alias, so that the settings stay
+            // in registers for the whole chunk.
+            const auto steady = s;
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto gain = gainChanges (loadPair (magnitudes + 2 * i), 20.0 * loadPair (levels + 2 * i), steady);
+                storePair (run.targets + 2 * i, targetsOf (gain, steady));
+            }
+        }
+        else
+        {
+            for (int i = 0; i < numSamples; ++i)
+            {
+                beforeFrame (i);
+                const auto gain = gainChanges (loadPair (magnitudes + 2 * i), 20.0 * loadPair (levels + 2 * i), s);
+                storePair (run.targets + 2 * i, targetsOf (gain, s));
+            }
         }
     }
 
@@ -324,8 +354,7 @@ void processDynamicsStage (double* state, int k, double a, double b, double* out
     const auto settings =
         makeStageSettings (sampleRate, attackTimeMs, releaseTimeMs, threshold, ratio, kneeHalfWidth, link);
     StageRun run;
-    findTargets (
-        state, k, &a, &b, 1, settings, [] (int) {}, run);
+    findTargets (state, k, &a, &b, 1, settings, SteadySettings {}, run);
     smoothRun (state, k, settings, run);
     double l = 0.0, r = 0.0;
     applyGains (run.envelopes, run.atRest, &a, &b, &l, &r, 1, mono);
@@ -377,15 +406,22 @@ void TransientEngine::processBlock (double* state, const double* inL, const doub
         const auto n = std::min (chunkSize, numSamples - start);
 
         // Stage 1, the compressor used backwards; its constants follow Depth
-        // and Snap sample by sample, recomputed only when they change.
-        findTargets (
-            state, 0, inL + start, inR + start, n, boost,
-            [&] (int i)
-            {
-                if (depths[start + i] != depth || snaps[start + i] != snap)
-                    setParameters (depths[start + i], snaps[start + i]);
-            },
-            boostRun);
+        // and Snap sample by sample, recomputed only when they change, and
+        // kept in registers through a chunk where they hold still.
+        const auto followParameters = [&] (int i)
+        {
+            if (depths[start + i] != depth || snaps[start + i] != snap)
+                setParameters (depths[start + i], snaps[start + i]);
+        };
+        if (staysSteady (depths + start, snaps + start, n))
+        {
+            followParameters (0);
+            findTargets (state, 0, inL + start, inR + start, n, boost, SteadySettings {}, boostRun);
+        }
+        else
+        {
+            findTargets (state, 0, inL + start, inR + start, n, boost, followParameters, boostRun);
+        }
         smoothRuns (state, boost, boostRun, limiter, limiterRun);
         if (pending >= 0)
             applyGains (limiterRun.envelopes, limiterRun.atRest, x2L, x2R, outL + pending, outR + pending,
@@ -404,8 +440,7 @@ void TransientEngine::processBlock (double* state, const double* inL, const doub
         }
 
         // Stage 2, the limiter.
-        findTargets (
-            state, 1, x2L, x2R, n, limiter, [] (int) {}, limiterRun);
+        findTargets (state, 1, x2L, x2R, n, limiter, SteadySettings {}, limiterRun);
         pending = start;
     }
 
