@@ -15,10 +15,6 @@ namespace quillfern
 
 namespace
 {
-    // Below this magnitude a sample is measured as silence (-160 dB, which is
-    // also 20 * log10 (1e-8), so the floor joins the curve).
-    constexpr double silenceFloor = 1e-8;
-
     constexpr double kneeHalfWidthDb = 1.0;
     constexpr double releaseMs = 70.0;
 
@@ -81,31 +77,6 @@ namespace
     double measuredFrom (const StageSettings& s) noexcept
     {
         return std::max (silenceFloor, s.unchangedBelow);
-    }
-
-    // A stage's gain changes in dB for one frame, given the magnitudes and
-    // their levels (20 log10): the static curve less the level, exactly 0
-    // where the stage does not measure. Without branches, so that levels
-    // either side of the knee cost the same.
-    Pair gainChanges (Pair magnitude, Pair level, const StageSettings& s) noexcept
-    {
-        const auto measured = (magnitude >= silenceFloor) & (magnitude >= s.unchangedBelow);
-        const auto intoKnee = level - s.threshold + s.kneeHalfWidth;
-        const auto inKnee = ((s.inverseRatio - 1.0) * intoKnee) * intoKnee * s.inverseKneeWidth + level;
-        const auto overKnee = (level - s.threshold) * s.inverseRatio + s.threshold;
-        const auto curve = level <= s.threshold - s.kneeHalfWidth
-                               ? level
-                               : (level > s.threshold + s.kneeHalfWidth ? overKnee : inKnee);
-        return measured ? curve - level : Pair {};
-    }
-
-    // What each envelope aims at: its own gain change, and the linked part
-    // the deeper of the two (fmin, as gain changes are never NaN).
-    Pair targetsOf (Pair gain, const StageSettings& s) noexcept
-    {
-        const auto swapped = __builtin_shufflevector (gain, gain, 1, 0);
-        const auto deeper = swapped < gain ? swapped : gain;
-        return s.unlinked * gain + deeper * s.link;
     }
 
     // One stage's work on one chunk, from the targets to the envelopes.
@@ -174,22 +145,16 @@ namespace
         vectormath::log10 (magnitudes, levels, 2 * numSamples);
         if constexpr (std::is_same_v<BeforeFrame, SteadySettings>)
         {
-            // A copy the stores below cannot alias, so that the settings stay
-            // in registers for the whole chunk.
-            const auto steady = s;
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const auto gain = gainChanges (loadPair (magnitudes + 2 * i), 20.0 * loadPair (levels + 2 * i), steady);
-                storePair (run.targets + 2 * i, targetsOf (gain, steady));
-            }
+            // The same arithmetic, many frames at a time.
+            vectormath::stageTargets (magnitudes, levels, 2 * numSamples, s);
         }
         else
         {
             for (int i = 0; i < numSamples; ++i)
             {
                 beforeFrame (i);
-                const auto gain = gainChanges (loadPair (magnitudes + 2 * i), 20.0 * loadPair (levels + 2 * i), s);
-                storePair (run.targets + 2 * i, targetsOf (gain, s));
+                const auto gain = gainChangesOf (loadPair (magnitudes + 2 * i), 20.0 * loadPair (levels + 2 * i), s);
+                storePair (run.targets + 2 * i, targetsOf (gain, otherChannel<Pair, 0, 1> (gain), s));
             }
         }
     }
