@@ -98,10 +98,11 @@ namespace
     // Whether Depth and Snap keep their first values for a whole run.
     bool staysSteady (const double* depths, const double* snaps, int numSamples) noexcept
     {
-        auto moves = false;
+        // A count rather than a flag, so that the comparisons run many at a time.
+        int moves = 0;
         for (int i = 1; i < numSamples; ++i)
-            moves |= (depths[i] != depths[0]) | (snaps[i] != snaps[0]);
-        return ! moves;
+            moves += (depths[i] != depths[0]) + (snaps[i] != snaps[0]);
+        return moves == 0;
     }
 
     // Finds a chunk's targets for stage k; `beforeFrame` may change the
