@@ -152,6 +152,70 @@ TEST_P (EngineEquivalence, MatchesTheReferenceWithRandomAndAutomatedSettings)
     EXPECT_LE (maximumDifference (material, 48000.0, true, automated), tolerance);
 }
 
+// Depth and Snap held for stretches of 1 to 200 frames, each moving on its
+// own: the engine takes a faster way through a run where both hold still, so
+// steps at any frame of a run, brief excursions that come back to the value
+// they left, and a move of one parameter alone must all land where they fall.
+TEST_P (EngineEquivalence, MatchesTheReferenceWhenSettingsHoldAndStep)
+{
+    const auto material = variedMaterial (48000.0, 4);
+    std::mt19937 random (13);
+    std::uniform_int_distribution<int> stretch (1, 200);
+    const double depthValues[] = { 0.3, 0.9 }, snapValues[] = { 0.6, 1.0 };
+
+    std::vector<std::pair<double, double>> settings (material.size());
+    for (size_t i = 0, nextDepth = 0, nextSnap = 0, d = 0, s = 0; i < settings.size(); ++i)
+    {
+        if (i == nextDepth)
+            d ^= 1, nextDepth += (size_t) stretch (random);
+        if (i == nextSnap)
+            s ^= 1, nextSnap += (size_t) stretch (random);
+        settings[i] = { depthValues[d], snapValues[s] };
+    }
+
+    for (const auto mono : { false, true })
+        EXPECT_LE (maximumDifference (material, 48000.0, mono, [&] (size_t i) { return settings[i]; }), tolerance)
+            << (mono ? "mono" : "stereo");
+}
+
+// Runs where Depth and Snap move go frame by frame, runs where they hold go
+// many frames at a time; both ways must give the same bits, so that a move
+// of a knob changes nothing but the settings.
+TEST_P (EngineEquivalence, MovingAndSteadySettingsGiveTheSameBits)
+{
+    const auto material = variedMaterial (48000.0, 5);
+    const auto n = material.size();
+    std::vector<double> left (n), right (n), depths (n), snaps (n);
+    for (size_t i = 0; i < n; ++i)
+    {
+        left[i] = material[i].left;
+        right[i] = material[i].right;
+        depths[i] = i % 2 == 0 ? 0.3 : 0.8;
+        snaps[i] = i % 3 == 0 ? 0.6 : 1.0;
+    }
+
+    // Settings that move at every frame, in blocks...
+    quillfern::TransientEngine engine;
+    double moving[quillfern::engineStateSize] = {};
+    auto outL = left, outR = right;
+    for (size_t start = 0; start < n; start += 256)
+    {
+        const auto length = static_cast<int> (std::min<size_t> (256, n - start));
+        engine.processBlock (moving, left.data() + start, right.data() + start, outL.data() + start,
+                             outR.data() + start, length, 48000.0, depths.data() + start, snaps.data() + start, false);
+    }
+
+    // ...and the same, one steady frame at a time.
+    double steady[quillfern::engineStateSize] = {};
+    for (size_t i = 0; i < n; ++i)
+    {
+        double l = 0.0, r = 0.0;
+        quillfern::processTransientSample (steady, left[i], right[i], &l, &r, 48000.0, depths[i], snaps[i], false);
+        ASSERT_EQ (outL[i], l) << "frame " << i;
+        ASSERT_EQ (outR[i], r) << "frame " << i;
+    }
+}
+
 TEST_P (EngineEquivalence, FreeFunctionsMatchTheReference)
 {
     double optimised[quillfern::engineStateSize] = {};

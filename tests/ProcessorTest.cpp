@@ -324,13 +324,23 @@ TEST (Processor, PrepareToPlayClearsTheEnvelopesAndReleaseResourcesKeepsThem)
     expectBuffersEqual (afterRelease, uninterrupted);
 }
 
-// Runs one long block on another thread and applies `change` while it runs;
-// returns the processed block.
+// Runs one long block on another thread and applies `change` while it runs,
+// a third of the way in by the time a spare processor takes for the same
+// block, however fast the engine is; returns the processed block.
 template <typename Change>
 juce::AudioBuffer<double> processWhileChanging (QuillfernAudioProcessor& processor,
                                                 const std::vector<std::vector<float>>& in, Change change)
 {
     auto block = toBuffer<double> (in);
+    const auto timed = [&]
+    {
+        auto spare = makeProcessor (block.getNumChannels(), 48000.0, block.getNumSamples());
+        auto copy = block;
+        juce::MidiBuffer midi;
+        const auto started = std::chrono::steady_clock::now();
+        spare->processBlock (copy, midi);
+        return std::chrono::steady_clock::now() - started;
+    }();
     std::atomic<bool> started { false };
     std::thread audio (
         [&]
@@ -341,7 +351,7 @@ juce::AudioBuffer<double> processWhileChanging (QuillfernAudioProcessor& process
         });
     while (! started)
         std::this_thread::yield();
-    std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    std::this_thread::sleep_for (timed / 3);
     change();
     audio.join();
     return block;

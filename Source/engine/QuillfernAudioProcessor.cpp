@@ -161,18 +161,29 @@ void QuillfernAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, j
     for (int start = 0; start < numSamples; start += piece)
     {
         const auto n = std::min (piece, numSamples - start);
+
+        // Read at every sample, so automation lands on the next sample. The
+        // reads alone come first: the rest below runs many samples at a time.
+        float rawDepths[piece], rawSnaps[piece];
+        for (int i = 0; i < n; ++i)
+        {
+            rawDepths[i] = depthParam->get();
+            rawSnaps[i] = snapParam->get();
+        }
+
+        // A value that is not a number never reaches the engine.
         double depths[piece], snaps[piece];
+        for (int i = 0; i < n; ++i)
+        {
+            depths[i] = static_cast<double> (quillfern::saneKnobValue (rawDepths[i]));
+            snaps[i] = static_cast<double> (quillfern::saneKnobValue (rawSnaps[i]));
+        }
 
         for (int i = start; i < start + n; ++i)
-        {
             left[i] = sanitisedSample (left[i]);
-            right[i] = sanitisedSample (right[i]);
-
-            // Read at every sample, so automation lands on the next sample;
-            // a value that is not a number never reaches the engine.
-            depths[i - start] = static_cast<double> (quillfern::saneKnobValue (depthParam->get()));
-            snaps[i - start] = static_cast<double> (quillfern::saneKnobValue (snapParam->get()));
-        }
+        if (right != left)
+            for (int i = start; i < start + n; ++i)
+                right[i] = sanitisedSample (right[i]);
 
         engine.processBlock (state, left + start, right + start, left + start, right + start, n, sampleRate, depths,
                              snaps, mono);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include <emmintrin.h>
 
@@ -14,10 +15,6 @@ namespace quillfern
 
 namespace
 {
-    // Below this magnitude a sample is measured as silence (-160 dB, which is
-    // also 20 * log10 (1e-8), so the floor joins the curve).
-    constexpr double silenceFloor = 1e-8;
-
     constexpr double kneeHalfWidthDb = 1.0;
     constexpr double releaseMs = 70.0;
 
@@ -82,31 +79,6 @@ namespace
         return std::max (silenceFloor, s.unchangedBelow);
     }
 
-    // A stage's gain changes in dB for one frame, given the magnitudes and
-    // their levels (20 log10): the static curve less the level, exactly 0
-    // where the stage does not measure. Without branches, so that levels
-    // either side of the knee cost the same.
-    Pair gainChanges (Pair magnitude, Pair level, const StageSettings& s) noexcept
-    {
-        const auto measured = (magnitude >= silenceFloor) & (magnitude >= s.unchangedBelow);
-        const auto intoKnee = level - s.threshold + s.kneeHalfWidth;
-        const auto inKnee = ((s.inverseRatio - 1.0) * intoKnee) * intoKnee * s.inverseKneeWidth + level;
-        const auto overKnee = (level - s.threshold) * s.inverseRatio + s.threshold;
-        const auto curve = level <= s.threshold - s.kneeHalfWidth
-                               ? level
-                               : (level > s.threshold + s.kneeHalfWidth ? overKnee : inKnee);
-        return measured ? curve - level : Pair {};
-    }
-
-    // What each envelope aims at: its own gain change, and the linked part
-    // the deeper of the two (fmin, as gain changes are never NaN).
-    Pair targetsOf (Pair gain, const StageSettings& s) noexcept
-    {
-        const auto swapped = __builtin_shufflevector (gain, gain, 1, 0);
-        const auto deeper = swapped < gain ? swapped : gain;
-        return s.unlinked * gain + deeper * s.link;
-    }
-
     // One stage's work on one chunk, from the targets to the envelopes.
     struct StageRun
     {
@@ -116,6 +88,22 @@ namespace
         bool toSmooth = false; // targets found, smoothing still to run
         bool atRest = true;    // every envelope at 0 dB for the whole chunk
     };
+
+    // For findTargets: the settings stay as they are for the whole chunk.
+    struct SteadySettings
+    {
+        void operator() (int) const noexcept {}
+    };
+
+    // Whether Depth and Snap keep their first values for a whole run.
+    bool staysSteady (const double* depths, const double* snaps, int numSamples) noexcept
+    {
+        // A count rather than a flag, so that the comparisons run many at a time.
+        int moves = 0;
+        for (int i = 1; i < numSamples; ++i)
+            moves += (depths[i] != depths[0]) + (snaps[i] != snaps[0]);
+        return moves == 0;
+    }
 
     // Finds a chunk's targets for stage k; `beforeFrame` may change the
     // settings between frames, all but unchangedBelow. Leaves the run at rest,
@@ -156,11 +144,19 @@ namespace
 
         auto* levels = run.targets; // replaced by the targets frame by frame
         vectormath::log10 (magnitudes, levels, 2 * numSamples);
-        for (int i = 0; i < numSamples; ++i)
+        if constexpr (std::is_same_v<BeforeFrame, SteadySettings>)
         {
-            beforeFrame (i);
-            const auto gain = gainChanges (loadPair (magnitudes + 2 * i), 20.0 * loadPair (levels + 2 * i), s);
-            storePair (run.targets + 2 * i, targetsOf (gain, s));
+            // The same arithmetic, many frames at a time.
+            vectormath::stageTargets (magnitudes, levels, 2 * numSamples, s);
+        }
+        else
+        {
+            for (int i = 0; i < numSamples; ++i)
+            {
+                beforeFrame (i);
+                const auto gain = gainChangesOf (loadPair (magnitudes + 2 * i), 20.0 * loadPair (levels + 2 * i), s);
+                storePair (run.targets + 2 * i, targetsOf (gain, otherChannel<Pair, 0, 1> (gain), s));
+            }
         }
     }
 
@@ -324,8 +320,7 @@ void processDynamicsStage (double* state, int k, double a, double b, double* out
     const auto settings =
         makeStageSettings (sampleRate, attackTimeMs, releaseTimeMs, threshold, ratio, kneeHalfWidth, link);
     StageRun run;
-    findTargets (
-        state, k, &a, &b, 1, settings, [] (int) {}, run);
+    findTargets (state, k, &a, &b, 1, settings, SteadySettings {}, run);
     smoothRun (state, k, settings, run);
     double l = 0.0, r = 0.0;
     applyGains (run.envelopes, run.atRest, &a, &b, &l, &r, 1, mono);
@@ -377,15 +372,22 @@ void TransientEngine::processBlock (double* state, const double* inL, const doub
         const auto n = std::min (chunkSize, numSamples - start);
 
         // Stage 1, the compressor used backwards; its constants follow Depth
-        // and Snap sample by sample, recomputed only when they change.
-        findTargets (
-            state, 0, inL + start, inR + start, n, boost,
-            [&] (int i)
-            {
-                if (depths[start + i] != depth || snaps[start + i] != snap)
-                    setParameters (depths[start + i], snaps[start + i]);
-            },
-            boostRun);
+        // and Snap sample by sample, recomputed only when they change, and
+        // kept in registers through a chunk where they hold still.
+        const auto followParameters = [&] (int i)
+        {
+            if (depths[start + i] != depth || snaps[start + i] != snap)
+                setParameters (depths[start + i], snaps[start + i]);
+        };
+        if (staysSteady (depths + start, snaps + start, n))
+        {
+            followParameters (0);
+            findTargets (state, 0, inL + start, inR + start, n, boost, SteadySettings {}, boostRun);
+        }
+        else
+        {
+            findTargets (state, 0, inL + start, inR + start, n, boost, followParameters, boostRun);
+        }
         smoothRuns (state, boost, boostRun, limiter, limiterRun);
         if (pending >= 0)
             applyGains (limiterRun.envelopes, limiterRun.atRest, x2L, x2R, outL + pending, outR + pending,
@@ -404,8 +406,7 @@ void TransientEngine::processBlock (double* state, const double* inL, const doub
         }
 
         // Stage 2, the limiter.
-        findTargets (
-            state, 1, x2L, x2R, n, limiter, [] (int) {}, limiterRun);
+        findTargets (state, 1, x2L, x2R, n, limiter, SteadySettings {}, limiterRun);
         pending = start;
     }
 

@@ -5,6 +5,8 @@
 // Plain C++ on a caller-owned state block, so it runs on the audio thread:
 // no allocation, no lock, no I/O.
 
+#include "engine/StageCurve.h"
+
 namespace quillfern
 {
 
@@ -32,14 +34,10 @@ double smoothingCoefficient (double sampleRate, double timeMs) noexcept;
 double softKneeCurve (double x, double threshold, double ratio, double kneeHalfWidth) noexcept;
 
 // What a stage needs that changes only with the sample rate or a parameter.
-struct StageSettings
+struct StageSettings : StageCurve
 {
     double attack = 0.0, release = 0.0; // smoothing coefficients
-    double threshold = 0.0, ratio = 1.0, kneeHalfWidth = 1.0, link = 0.0;
-    double inverseRatio = 1.0;      // 1 / ratio
-    double inverseKneeWidth = 0.25; // 1 / (4 kneeHalfWidth)
-    double unlinked = 1.0;          // 1 - link
-    double unchangedBelow = 0.0;    // magnitudes surely under the knee
+    double ratio = 1.0;
 };
 
 StageSettings makeStageSettings (double sampleRate, double attackTimeMs, double releaseTimeMs, double threshold,

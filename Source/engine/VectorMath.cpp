@@ -67,6 +67,11 @@ void log10 (const double* in, double* out, int count) noexcept
     kernels.load (std::memory_order_relaxed)->log10 (in, out, count);
 }
 
+void stageTargets (const double* magnitudes, double* levels, int count, const StageCurve& curve) noexcept
+{
+    kernels.load (std::memory_order_relaxed)->stageTargets (magnitudes, levels, count, curve);
+}
+
 InstructionSet activeInstructionSet() noexcept
 {
     return active.load();

@@ -5,6 +5,11 @@
 // set the processor runs. The same code on every platform, so that the cost
 // and the sound never depend on the C library a user's system has.
 
+namespace quillfern
+{
+struct StageCurve;
+}
+
 namespace quillfern::vectormath
 {
 
@@ -22,6 +27,12 @@ void scaledExp (const double* in, double* out, int count, double scale) noexcept
 
 // out[i] = log10 (in[i]), for any count, likewise.
 void log10 (const double* in, double* out, int count) noexcept;
+
+// A dynamics stage's targets for a run of frames, left and right
+// interleaved (count even): levels holds log10 of the magnitudes on entry and
+// the targets on return. Bit for bit the arithmetic of StageCurve.h on every
+// set: none of it fuses a multiply into an add.
+void stageTargets (const double* magnitudes, double* levels, int count, const StageCurve& curve) noexcept;
 
 // The set in use: the best this processor and its system support, unless a
 // test or benchmark chose another. Switching is not for the audio thread.

@@ -3,6 +3,8 @@
 // The dispatch table behind VectorMath.h: one entry per instruction set,
 // each defined in its own file compiled for that set.
 
+#include "engine/StageCurve.h"
+
 namespace quillfern::vectormath
 {
 
@@ -10,6 +12,7 @@ struct KernelTable
 {
     void (*scaledExp) (const double* in, double* out, int count, double scale) noexcept;
     void (*log10) (const double* in, double* out, int count) noexcept;
+    void (*stageTargets) (const double* magnitudes, double* levels, int count, const StageCurve& curve) noexcept;
 };
 
 extern const KernelTable sse2Kernels;   // VectorMathSse2.cpp
