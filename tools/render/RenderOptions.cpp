@@ -116,8 +116,9 @@ ParsedOptions parseRenderOptions (const juce::StringArray& arguments)
                                               : nullptr;
         auto* const path = pathOption (options, name);
         const auto isJobs = name == "--jobs";
+        const auto isFormat = name == "--format", isBits = name == "--bits";
 
-        if (knob == nullptr && path == nullptr && ! isJobs)
+        if (knob == nullptr && path == nullptr && ! isJobs && ! isFormat && ! isBits)
             return failure ("unknown option '" + argument + "' (see --help)");
 
         juce::String value;
@@ -135,6 +136,15 @@ ParsedOptions parseRenderOptions (const juce::StringArray& arguments)
             *path = value;
             continue;
         }
+
+        if (isFormat && ! parseContainerName (value, options.format))
+            return failure ("--format needs wav, aiff, flac, w64, rf64 or same, got '" + value + "'");
+
+        if (isBits && ! parseWordLengthName (value, options.format))
+            return failure ("--bits needs 16, 24, 32, float or same, got '" + value + "'");
+
+        if (isFormat || isBits)
+            continue;
 
         if (isJobs)
         {
