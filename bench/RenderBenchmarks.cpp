@@ -65,9 +65,26 @@ Files& files()
     return shared;
 }
 
-void renderBatch (benchmark::State& state, int numThreads)
+// The eight renders, written as `format` asks (a float WAV when it is left
+// open), each under the name of its container.
+std::vector<render::RenderJob> jobsWriting (const render::FormatRequest& format)
 {
-    auto& jobs = files().jobs;
+    auto jobs = files().jobs;
+
+    for (auto& job : jobs)
+    {
+        job.format = format;
+
+        if (format.container.has_value())
+            job.output = job.output.withFileExtension (render::extensionOf (*format.container));
+    }
+
+    return jobs;
+}
+
+void renderBatch (benchmark::State& state, int numThreads, const render::FormatRequest& format = {})
+{
+    const auto jobs = jobsWriting (format);
 
     for (auto _ : state)
     {
@@ -178,6 +195,19 @@ void Render_BatchParallel (benchmark::State& state)
     renderBatch (state, juce::SystemStats::getNumCpus());
 }
 
+// The same batches written as 24-bit FLAC: dither and encoding are the new cost.
+const render::FormatRequest flac24 { render::Container::flac, false, render::WordLength::pcm24, false };
+
+void Render_BatchSerialFlac24 (benchmark::State& state)
+{
+    renderBatch (state, 1, flac24);
+}
+
+void Render_BatchParallelFlac24 (benchmark::State& state)
+{
+    renderBatch (state, juce::SystemStats::getNumCpus(), flac24);
+}
+
 } // namespace
 
 // Wall time, not this thread's CPU time: the work runs on other threads.
@@ -199,6 +229,16 @@ BENCHMARK (Render_BatchSerial)
     ->Unit (benchmark::kMillisecond);
 BENCHMARK (Render_BatchParallel)
     ->Name ("Render/BatchParallel")
+    ->Iterations (1)
+    ->UseRealTime()
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK (Render_BatchSerialFlac24)
+    ->Name ("Render/BatchSerialFlac24")
+    ->Iterations (1)
+    ->UseRealTime()
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK (Render_BatchParallelFlac24)
+    ->Name ("Render/BatchParallelFlac24")
     ->Iterations (1)
     ->UseRealTime()
     ->Unit (benchmark::kMillisecond);

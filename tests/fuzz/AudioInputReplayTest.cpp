@@ -36,7 +36,7 @@ TEST (AudioInputFuzzInputs, EveryStoredInputRendersOrFailsToAnEnd)
         {
             SCOPED_TRACE (file.getFileName());
             const auto output = folder.getChildFile ("out.wav"), plot = folder.getChildFile ("out.png");
-            quillfern::render::RenderJob job { file, output, plot, true, {}, nullptr, {} };
+            quillfern::render::RenderJob job { file, output, plot, true, {}, nullptr, {}, {} };
             quillfern::render::RenderReport report;
             const auto result = quillfern::render::renderFile (job, report);
 

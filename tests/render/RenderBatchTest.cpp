@@ -309,6 +309,7 @@ TEST_F (RenderFolder, AnInterruptedRenderLeavesNothingBehind)
                         true,
                         {},
                         nullptr,
+                        {},
                         {} };
         RenderReport report;
         const auto result = renderFile (job, report, [&] (double) { return ++calls < stopAfter; });

@@ -217,7 +217,7 @@ TEST_F (RenderFolder, AFileCutShortFailsWithBothLengths)
     {
         SCOPED_TRACE (c.name);
         const auto output = folder.getChildFile ("out.wav");
-        RenderJob job { folder.getChildFile (c.name), output, {}, true, {}, nullptr, {} };
+        RenderJob job { folder.getChildFile (c.name), output, {}, true, {}, nullptr, {}, {} };
         RenderReport report;
         const auto result = renderFile (job, report);
 
@@ -279,7 +279,7 @@ TEST_F (RenderFolder, AHeaderThatPromisesTooMuchIsNotBelieved)
     {
         SCOPED_TRACE (file.getFileName());
         const auto output = folder.getChildFile ("out.wav");
-        RenderJob job { file, output, {}, true, {}, nullptr, {} };
+        RenderJob job { file, output, {}, true, {}, nullptr, {}, {} };
         RenderReport report;
         const auto result = renderFile (job, report);
 
@@ -314,7 +314,7 @@ TEST_F (RenderFolder, ReadsValidFilesAsOtherToolsDo)
 
         const auto output = folder.getChildFile ("out.wav");
         RenderReport report;
-        const auto result = renderFile ({ fixture, output, {}, true, {}, nullptr, {} }, report);
+        const auto result = renderFile ({ fixture, output, {}, true, {}, nullptr, {}, {} }, report);
         ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
         EXPECT_EQ (report.numFrames, 4800);
         EXPECT_EQ (readWav (output)->audio.getNumSamples(), 4800);

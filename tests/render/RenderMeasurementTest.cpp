@@ -162,8 +162,13 @@ TEST_F (RenderFolder, SummaryAgreesWithIndependentFiguresAndThePlotIsDrawn)
     const auto input = folder.getChildFile ("in.wav");
     writeWav (input, audio, 48000.0, 32);
 
-    RenderJob job { input, folder.getChildFile ("out.wav"), folder.getChildFile ("plot.png"),
-                    false, { 0.7f, 0.8f, false },           nullptr,
+    RenderJob job { input,
+                    folder.getChildFile ("out.wav"),
+                    folder.getChildFile ("plot.png"),
+                    false,
+                    { 0.7f, 0.8f, false },
+                    nullptr,
+                    {},
                     {} };
     RenderReport report;
     const auto result = renderFile (job, report);
@@ -220,7 +225,7 @@ TEST_F (RenderFolder, ThePlotShowsWhatTheEffectAdds)
     const auto addedPixels = [&] (bool bypass)
     {
         const auto plot = folder.getChildFile (bypass ? "bypassed.png" : "enabled.png");
-        RenderJob job { input, folder.getChildFile ("out.wav"), plot, true, { 0.5f, 0.8f, bypass }, nullptr, {} };
+        RenderJob job { input, folder.getChildFile ("out.wav"), plot, true, { 0.5f, 0.8f, bypass }, nullptr, {}, {} };
         RenderReport report;
         EXPECT_TRUE (renderFile (job, report).wasOk());
         const auto image = juce::ImageFileFormat::loadFrom (plot);

@@ -131,7 +131,7 @@ TEST_F (RenderSafety, HostileCommandLinesChangeNoFileTheUserHad)
           {},
           {} },
         { { "--force", "--state", "@/st.wav", "@/in.wav", "@/st.wav" }, 2, { "@/st.wav", "input" }, {}, {} },
-        { { "@/in.wav", "@/out.flac" }, 2, { "@/out.flac", "WAV" }, {}, {} },
+        { { "@/in.wav", "@/out.ogg" }, 2, { "@/out.ogg", "no format the renderer writes" }, {}, {} },
         { { "--plot", "@/p.png", "--output-dir", "@/o", "@/in.wav", "@/d/a.wav" }, 2, { "--plot" }, {}, {} },
         // A batch that renders nothing leaves no folder behind.
         { { "--output-dir", "@/new/o", "@/missing.wav" }, 1, { "missing.wav" }, {}, {} },

@@ -254,7 +254,7 @@ TEST_F (RenderFolder, WritesFloatWavLikeTheInputAndBypassLeavesItUntouched)
         ASSERT_TRUE (output.replaceWithText ("an older file, to be replaced"));
 
         RenderReport report;
-        const auto result = renderFile ({ input, output, {}, true, c.settings, nullptr, {} }, report);
+        const auto result = renderFile ({ input, output, {}, true, c.settings, nullptr, {}, {} }, report);
         ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
 
         const auto dry = readWav (input);
@@ -319,7 +319,7 @@ TEST_F (RenderFolder, NeverAsksForANewerVersion)
     const auto input = folder.getChildFile ("in.wav");
     writeWav (input, makeBursts (2, 4800, 48000.0), 48000.0, 24);
     RenderReport report;
-    const auto result = renderFile ({ input, folder.getChildFile ("out.wav"), {}, true, {}, nullptr, {} }, report);
+    const auto result = renderFile ({ input, folder.getChildFile ("out.wav"), {}, true, {}, nullptr, {}, {} }, report);
     processorDefaults();
     quillfern::test::pointUpdateChecksAt (1);
 
@@ -371,7 +371,7 @@ TEST_F (RenderFolder, FailsWithoutTouchingTheOutput)
         SCOPED_TRACE (juce::String (c.input) + " -> " + c.output);
 
         RenderJob job {
-            folder.getChildFile (c.input), folder.getChildFile (c.output), {}, c.replaceExisting, {}, nullptr, {}
+            folder.getChildFile (c.input), folder.getChildFile (c.output), {}, c.replaceExisting, {}, nullptr, {}, {}
         };
 
         if (c.plot != nullptr)

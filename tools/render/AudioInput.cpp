@@ -339,6 +339,7 @@ std::unique_ptr<AudioInput> AudioInput::open (std::unique_ptr<juce::InputStream>
     }
 
     input->numChannels = info.channels;
+    input->format = info.format;
     input->sampleRate = static_cast<double> (info.samplerate);
     input->reportedFrames = std::max<sf_count_t> (info.frames, 0);
 

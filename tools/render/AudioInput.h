@@ -24,6 +24,9 @@ public:
     static std::unique_ptr<AudioInput> open (std::unique_ptr<juce::InputStream> stream, juce::String& error);
 
     int getNumChannels() const noexcept { return numChannels; }
+
+    // libsndfile's code for the container and sample format (SF_FORMAT_*).
+    int getFormat() const noexcept { return format; }
     double getSampleRate() const noexcept { return sampleRate; }
 
     // Frames the header promises, when it says so in a way that can be
@@ -52,7 +55,7 @@ private:
     AudioInput() = default;
 
     std::unique_ptr<Source> source;
-    int numChannels = 0, bytesPerFrame = 0;
+    int numChannels = 0, bytesPerFrame = 0, format = 0;
     double sampleRate = 0.0;
     juce::int64 reportedFrames = 0, framesRead = 0;
     std::optional<juce::int64> declaredFrames;

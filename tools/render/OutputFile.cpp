@@ -2,7 +2,11 @@
 
 #include "FileMessages.h"
 
+#include <sndfile.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <mutex>
 
 namespace quillfern::render
 {
@@ -14,6 +18,12 @@ namespace
         return juce::Result::fail (cannotWrite (target, "cannot create a file in "
                                                             + quoted (target.getParentDirectory()) + ": "
                                                             + staged.getCreateError()));
+    }
+
+    bool streamFailed (const StagedFile& staged, juce::OutputStream* stream)
+    {
+        const auto* file = dynamic_cast<juce::FileOutputStream*> (stream);
+        return staged.getWriteError() != 0 || (file != nullptr && file->getStatus().failed());
     }
 
     // The system's reason a stream failed: the staged file's own, or the
@@ -29,60 +39,154 @@ namespace
 
         return juce::Result::fail (cannotWrite (target, "writing failed"));
     }
-
-    bool streamFailed (const StagedFile& staged, juce::OutputStream* stream)
-    {
-        const auto* file = dynamic_cast<juce::FileOutputStream*> (stream);
-        return staged.getWriteError() != 0 || (file != nullptr && file->getStatus().failed());
-    }
 } // namespace
 
-FloatWavFile::FloatWavFile (const juce::File& targetFile, bool replace)
+// The staged file's stream as libsndfile sees it: it writes, seeks back to
+// fill in headers, and asks for the length written so far.
+struct AudioOutputFile::Sink
+{
+    explicit Sink (std::unique_ptr<juce::OutputStream> s) : stream (std::move (s)) {}
+
+    ~Sink() { close(); }
+
+    // Finishes the headers; false if libsndfile could not.
+    bool close()
+    {
+        if (file == nullptr)
+            return true;
+
+        const auto code = sf_close (file);
+        file = nullptr;
+        return code == SF_ERR_NO_ERROR;
+    }
+
+    static Sink& of (void* user) { return *static_cast<Sink*> (user); }
+
+    static sf_count_t length (void* user) { return of (user).end; }
+    static sf_count_t tell (void* user) { return of (user).stream->getPosition(); }
+    static sf_count_t read (void*, sf_count_t, void*) { return 0; }
+
+    static sf_count_t seek (sf_count_t offset, int whence, void* user)
+    {
+        auto& sink = of (user);
+        const auto base = whence == SEEK_CUR ? sink.stream->getPosition() : whence == SEEK_END ? sink.end : 0;
+        sink.stream->setPosition (std::max<juce::int64> (0, base + offset));
+        return sink.stream->getPosition();
+    }
+
+    static sf_count_t write (const void* data, sf_count_t count, void* user)
+    {
+        auto& sink = of (user);
+
+        if (count <= 0 || ! sink.stream->write (data, static_cast<size_t> (count)))
+            return 0;
+
+        sink.end = std::max (sink.end, sink.stream->getPosition());
+        return count;
+    }
+
+    std::unique_ptr<juce::OutputStream> stream;
+    juce::int64 end = 0;
+    SF_VIRTUAL_IO io { length, seek, read, write, tell };
+    SNDFILE* file = nullptr;
+};
+
+AudioOutputFile::AudioOutputFile (const juce::File& targetFile, bool replace)
     : target (targetFile), replaceExisting (replace), staged (targetFile)
 {
 }
 
-juce::Result FloatWavFile::open (double sampleRate, int numChannels)
+AudioOutputFile::~AudioOutputFile() = default;
+
+sf_private_tag* AudioOutputFile::getHandle() const noexcept
+{
+    return sink != nullptr ? sink->file : nullptr;
+}
+
+juce::Result AudioOutputFile::open (double sampleRate, int numChannels, const OutputEncoding& encoding)
 {
     auto fileStream = staged.createOutputStream();
 
     if (fileStream == nullptr)
         return cannotCreate (target, staged);
 
-    juce::WavAudioFormat wav;
-    writer.reset (
-        wav.createWriterFor (fileStream.get(), sampleRate, static_cast<unsigned int> (numChannels), 32, {}, 0));
+    sink = std::make_unique<Sink> (std::move (fileStream));
+    SF_INFO info {};
+    info.samplerate = juce::roundToInt (sampleRate);
+    info.channels = numChannels;
+    info.format = soundFileFormatOf (encoding);
 
-    if (writer == nullptr)
+    {
+        // As with reading: a failed open is told through one process-wide value.
+        static std::mutex openingFile;
+        const std::lock_guard lock (openingFile);
+        sink->file = sf_open_virtual (&sink->io, SFM_WRITE, &info, sink.get());
+    }
+
+    if (sink->file == nullptr)
         return juce::Result::fail (cannotWrite (target, "cannot write " + juce::String (numChannels) + " channels at "
-                                                            + juce::String (sampleRate) + " Hz as WAV"));
+                                                            + juce::String (sampleRate) + " Hz as "
+                                                            + encodingName (encoding)));
 
-    stream = fileStream.release();
+    // The peak chunk carries the time of writing: without it, the same
+    // render writes the same bytes.
+    sf_command (sink->file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+
+    if (encoding.bits != WordLength::float32)
+        quantizer.emplace (encoding.bits == WordLength::pcm16   ? 16
+                           : encoding.bits == WordLength::pcm24 ? 24
+                                                                : 32,
+                           numChannels);
+
     return juce::Result::ok();
 }
 
-bool FloatWavFile::write (const juce::AudioBuffer<float>& block)
+bool AudioOutputFile::write (juce::AudioBuffer<float>& block)
 {
-    return writer->writeFromAudioSampleBuffer (block, 0, block.getNumSamples()) && ! streamFailed (staged, stream);
+    const auto numChannels = block.getNumChannels();
+    const auto numFrames = block.getNumSamples();
+    const auto needed = static_cast<size_t> (numChannels) * static_cast<size_t> (numFrames);
+    sf_count_t written = 0;
+
+    if (quantizer.has_value())
+    {
+        integers.resize (std::max (integers.size(), needed));
+        quantizer->process (block, numFrames, integers.data());
+        written = sf_writef_int (sink->file, integers.data(), numFrames);
+    }
+    else
+    {
+        floats.resize (std::max (floats.size(), needed));
+
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            const auto* samples = block.getReadPointer (channel);
+
+            for (int i = 0; i < numFrames; ++i)
+                floats[static_cast<size_t> (i * numChannels + channel)] = samples[i];
+        }
+
+        written = sf_writef_float (sink->file, floats.data(), numFrames);
+    }
+
+    return written == numFrames && ! streamFailed (staged, sink->stream.get());
 }
 
-juce::Result FloatWavFile::writingFailed() const
+juce::Result AudioOutputFile::writingFailed() const
 {
-    return render::writingFailed (target, staged, stream);
+    return render::writingFailed (target, staged, sink != nullptr ? sink->stream.get() : nullptr);
 }
 
-juce::Result FloatWavFile::commit()
+juce::Result AudioOutputFile::commit()
 {
-    // Flushing writes the header, so a full disk shows up here and not only
-    // in the writer's destructor, which cannot report it.
-    const auto flushed = writer->flush();
-    stream->flush();
+    // Closing writes the headers, so a full disk shows up here.
+    const auto closed = sink->close();
+    sink->stream->flush();
 
-    if (! flushed || streamFailed (staged, stream))
+    if (! closed || streamFailed (staged, sink->stream.get()))
         return writingFailed();
 
-    stream = nullptr;
-    writer.reset();
+    sink.reset();
     return staged.commit (replaceExisting);
 }
 

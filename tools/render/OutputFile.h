@@ -1,41 +1,61 @@
 #pragma once
 
+#include "OutputFormat.h"
+#include "SampleQuantizer.h"
 #include "StagedFile.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <memory>
+#include <optional>
+#include <vector>
+
+struct sf_private_tag;
 
 namespace quillfern::render
 {
 
-// A 32-bit float WAV written to a staged file and put into place by commit(),
-// so no reader ever sees a partial file and a failed, interrupted or killed
-// run leaves the target as it was. Whether the target may be written at all
-// is for the run's plan to say; without replaceExisting an existing file is
-// still never replaced, even one that appeared since.
-class FloatWavFile
+// An audio file written through libsndfile to a staged file and put into
+// place by commit(), so no reader ever sees a partial file and a failed,
+// interrupted or killed run leaves the target as it was. Whether the target
+// may be written at all is for the run's plan to say; without replaceExisting
+// an existing file is still never replaced, even one that appeared since.
+class AudioOutputFile
 {
 public:
-    FloatWavFile (const juce::File& target, bool replaceExisting);
+    AudioOutputFile (const juce::File& target, bool replaceExisting);
+    ~AudioOutputFile();
 
-    juce::Result open (double sampleRate, int numChannels);
-    bool write (const juce::AudioBuffer<float>& block);
+    juce::Result open (double sampleRate, int numChannels, const OutputEncoding& encoding);
+
+    // Writes the block as the encoding has it. Whole-number samples are
+    // rounded (and dithered) in the block itself, so that afterwards it holds
+    // exactly what was written.
+    bool write (juce::AudioBuffer<float>& block);
     juce::Result commit();
 
     // Why writing failed, naming the file, with the system's reason.
     juce::Result writingFailed() const;
 
+    // Samples clipped at full scale in rounding to whole numbers.
+    juce::int64 getClippedSamples() const noexcept { return quantizer ? quantizer->getClippedSamples() : 0; }
+
+    // libsndfile's handle once open, for what is written beside the audio
+    // (before the first block).
+    sf_private_tag* getHandle() const noexcept;
+
 private:
+    struct Sink;
+
     juce::File target;
     bool replaceExisting;
     StagedFile staged;
-    // Owned by the writer; kept to flush it.
-    juce::OutputStream* stream = nullptr;
-    // Declared after the staged file, so it closes its stream first.
-    std::unique_ptr<juce::AudioFormatWriter> writer;
+    std::unique_ptr<Sink> sink; // closed before the staged file goes
+    std::optional<SampleQuantizer> quantizer;
+    std::vector<float> floats;
+    std::vector<int> integers;
 
-    JUCE_DECLARE_NON_COPYABLE (FloatWavFile)
+    JUCE_DECLARE_NON_COPYABLE (AudioOutputFile)
 };
 
 // Writes `bytes` to `target` in the same way: complete or not at all.

@@ -116,8 +116,9 @@ ParsedOptions parseRenderOptions (const juce::StringArray& arguments)
                                               : nullptr;
         auto* const path = pathOption (options, name);
         const auto isJobs = name == "--jobs";
+        const auto isFormat = name == "--format", isBits = name == "--bits";
 
-        if (knob == nullptr && path == nullptr && ! isJobs)
+        if (knob == nullptr && path == nullptr && ! isJobs && ! isFormat && ! isBits)
             return failure ("unknown option '" + argument + "' (see --help)");
 
         juce::String value;
@@ -135,6 +136,15 @@ ParsedOptions parseRenderOptions (const juce::StringArray& arguments)
             *path = value;
             continue;
         }
+
+        if (isFormat && ! parseContainerName (value, options.format))
+            return failure ("--format needs wav, aiff, flac, w64, rf64 or same, got '" + value + "'");
+
+        if (isBits && ! parseWordLengthName (value, options.format))
+            return failure ("--bits needs 16, 24, 32, float or same, got '" + value + "'");
+
+        if (isFormat || isBits)
+            continue;
 
         if (isJobs)
         {
@@ -192,13 +202,13 @@ juce::String usageText (const RenderSettings& defaults)
            "  or:  quillfern-render [options]\n"
            "\n"
            "Runs INPUT (a mono or stereo WAV, AIFF or FLAC file) through the effect and\n"
-           "writes OUTPUT (named .wav) as a 32-bit float WAV at the same sample rate, then\n"
+           "writes OUTPUT at the same sample rate, by default as a 32-bit float WAV, then\n"
            "prints what it measured on both: peak, true peak, loudness, RMS and crest\n"
            "factor. With --output-dir, renders every INPUT (files, or folders of audio\n"
-           "files) into DIR under the same name with .wav; a file that fails is reported\n"
-           "and the others still render, and a line of totals ends the run. With no\n"
-           "files, writes a short drum pattern to the current folder, dry and processed,\n"
-           "and a picture of it (quillfern-demo.png).\n"
+           "files) into DIR under the same name with the output format's extension; a\n"
+           "file that fails is reported and the others still render, and a line of\n"
+           "totals ends the run. With no files, writes a short drum pattern to the\n"
+           "current folder, dry and processed, and a picture of it (quillfern-demo.png).\n"
            "Output appears only once complete; an existing file is never replaced\n"
            "without --force, and no file the run reads (INPUT, --state) is ever\n"
            "written, whatever the names: a clash is refused before anything renders.\n"
@@ -216,6 +226,13 @@ juce::String usageText (const RenderSettings& defaults)
              "  --save-state FILE   Write the settings as such a block (alone: nothing renders)\n"
              "  --plot FILE.png     Draw input and output, the gain changes and the strongest\n"
              "                      attack (one render only)\n"
+             "  --format F          Write wav, aiff, flac, w64 or rf64, or 'same' as the input;\n"
+             "                      without it OUTPUT's extension says (.wav, .aiff, .flac...),\n"
+             "                      and must agree with F when both are given\n"
+             "  --bits B            Write 16, 24 or 32-bit whole numbers, float, or 'same' as\n"
+             "                      the input (default float; 24 for FLAC, which holds 16 or\n"
+             "                      24 only); 16 and 24 bits are dithered (TPDF, the same\n"
+             "                      every run) and samples clipped at full scale are counted\n"
              "  --output-dir DIR    Render several inputs into DIR (created if missing)\n"
              "  --jobs N            With --output-dir, render N files at once (default: one\n"
              "                      per processor core); the summary keeps the input order\n"
@@ -223,6 +240,14 @@ juce::String usageText (const RenderSettings& defaults)
              "                      with --output-dir)\n"
              "  --force             Replace existing output files (never an input)\n"
              "  -h, --help          Show this help\n"
+             "\n"
+             "Nothing the input carries beside its audio (broadcast time reference, loops,\n"
+             "cues, tags) is written to the output yet.\n"
+             "\n"
+             "Examples:\n"
+             "  quillfern-render --format flac --bits 24 in.wav out.flac\n"
+             "  quillfern-render --format same --bits same --output-dir rendered/ library/\n"
+             "      (a sample library into its own format)\n"
              "\n"
              "Exit status: 0 when everything rendered, 1 when a file failed, 2 for bad usage,\n"
              "130 when stopped by Ctrl-C (SIGINT), 143 when stopped by SIGTERM. A stopped run\n"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OutputFormat.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -29,6 +31,7 @@ struct RenderOptions
 {
     RenderCommand command = RenderCommand::renderDemo;
     RenderSettings settings;
+    FormatRequest format;     // --format and --bits
     juce::StringArray inputs; // files, or folders with --output-dir
     juce::String output;      // with renderFile
     juce::String outputDir;   // with renderBatch

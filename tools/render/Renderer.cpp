@@ -138,12 +138,14 @@ juce::Result processAudio (QuillfernAudioProcessor& processor, juce::AudioBuffer
 juce::Result writeFloatWav (const juce::AudioBuffer<float>& audio, double sampleRate, const juce::File& output,
                             bool replaceExisting)
 {
-    FloatWavFile file (output, replaceExisting);
+    AudioOutputFile file (output, replaceExisting);
 
-    if (auto opened = file.open (sampleRate, audio.getNumChannels()); opened.failed())
+    if (auto opened = file.open (sampleRate, audio.getNumChannels(), {}); opened.failed())
         return opened;
 
-    if (! file.write (audio))
+    juce::AudioBuffer<float> copy (audio);
+
+    if (! file.write (copy))
         return file.writingFailed();
 
     return file.commit();
@@ -177,9 +179,14 @@ juce::Result renderFile (const RenderJob& job, RenderReport& report, const Progr
     if (auto check = checkChannelCount (numChannels, quoted (input)); check.failed())
         return check;
 
-    FloatWavFile file (job.output, job.replaceExisting);
+    const auto encoding = resolveEncoding (job.format, reader->getFormat(), containerNamedBy (job.output), whyNot);
 
-    if (auto opened = file.open (sampleRate, numChannels); opened.failed())
+    if (! encoding.has_value())
+        return juce::Result::fail ("cannot render " + quoted (input) + " into " + quoted (job.output) + ": " + whyNot);
+
+    AudioOutputFile file (job.output, job.replaceExisting);
+
+    if (auto opened = file.open (sampleRate, numChannels, *encoding); opened.failed())
         return opened;
 
     OfflineProcessor processor;
@@ -197,6 +204,7 @@ juce::Result renderFile (const RenderJob& job, RenderReport& report, const Progr
     report.numFrames = expected;
     report.settings = settingsOf (processor);
     report.stateName = job.stateName;
+    report.encoding = *encoding;
 
     MeterThread dryMeter (numChannels, sampleRate, blockSize), processedMeter (numChannels, sampleRate, blockSize);
     std::optional<GainTrace> trace;
@@ -270,6 +278,7 @@ juce::Result renderFile (const RenderJob& job, RenderReport& report, const Progr
 
     processor.releaseResources();
     report.numFrames = reader->getFramesRead();
+    report.clippedSamples = file.getClippedSamples();
     const auto meteringLeft = juce::Time::getHighResolutionTicks();
     report.dry = dryMeter.finish();
     report.processed = processedMeter.finish();

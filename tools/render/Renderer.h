@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OutputFormat.h"
 #include "PlotRecorder.h"
 #include "RenderOptions.h"
 #include "SignalMeter.h"
@@ -36,6 +37,7 @@ struct RenderJob
     // A saved-state block, restored before the settings above are applied.
     const juce::MemoryBlock* state = nullptr;
     juce::String stateName; // shown with the settings
+    FormatRequest format;   // what the output is written as
 };
 
 // What a render did, for the summary and the picture.
@@ -48,10 +50,12 @@ struct RenderReport
     juce::int64 numFrames = 0;
     AppliedSettings settings;
     juce::String stateName;
-    SignalFigures dry, processed;
-    double seconds = 0.0;         // the whole render, reading and writing included
-    double meteringSeconds = 0.0; // of which: waiting on the meters (loudness, peaks and RMS run beside the render)
-    double plotSeconds = 0.0;     // of which: tracing the stages and drawing the picture
+    OutputEncoding encoding;
+    juce::int64 clippedSamples = 0; // clipped at full scale in rounding to whole numbers
+    SignalFigures dry, processed;   // processed: as written
+    double seconds = 0.0;           // the whole render, reading and writing included
+    double meteringSeconds = 0.0;   // of which: waiting on the meters (loudness, peaks and RMS run beside the render)
+    double plotSeconds = 0.0;       // of which: tracing the stages and drawing the picture
 };
 
 // Told the fraction done after every block; answering false stops the
@@ -77,8 +81,9 @@ juce::Result writeFloatWav (const juce::AudioBuffer<float>& audio, double sample
                             bool replaceExisting);
 
 // Reads an audio file (WAV, RF64, W64, AIFF, FLAC, Ogg Vorbis or Opus, MP3),
-// processes it and writes the result as with writeFloatWav, at the input's
-// sample rate and channel count; measures input and output, and draws the
+// processes it and writes the result in the format the job asks for (in the
+// same way as writeFloatWav), at the input's sample rate and channel count;
+// measures input and output as written, and draws the
 // picture if the job asks for one. It writes only the job's output and plot,
 // which the run's plan has checked. Only a regular file is read; a file whose
 // data ends before its header says, or that the decoder rejects, fails. On

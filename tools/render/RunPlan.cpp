@@ -2,6 +2,7 @@
 
 #include "FileIdentity.h"
 #include "FileMessages.h"
+#include "OutputFormat.h"
 
 #include <map>
 
@@ -16,7 +17,7 @@ namespace
                                               "aifc", "flac", "ogg", "oga",  "opus", "mp3" };
 
     constexpr auto demoInputName = "quillfern-demo-dry.wav";
-    constexpr auto demoOutputName = "quillfern-demo-processed.wav";
+    constexpr auto demoOutputStem = "quillfern-demo-processed";
     constexpr auto demoPlotName = "quillfern-demo.png";
 
     bool isAudioName (const juce::File& file)
@@ -163,6 +164,44 @@ namespace
         return { std::nullopt, message, isUsageError };
     }
 
+    // The extension of an output named after its input: the one of the
+    // format asked for, or with --format same the input's own (so a .WAV
+    // stays a .WAV); nothing for an input --format same cannot write.
+    std::optional<juce::String> outputExtensionFor (const FormatRequest& request, const juce::File& input)
+    {
+        if (request.container.has_value())
+            return "." + extensionOf (*request.container);
+
+        if (! request.sameContainer)
+            return juce::String (".wav");
+
+        if (containerNamedBy (input).has_value())
+            return input.getFileExtension();
+
+        return std::nullopt;
+    }
+
+    // Why OUTPUT's name does not fit the format asked for, or empty.
+    juce::String whyMisnamed (const FormatRequest& request, const juce::File& output)
+    {
+        const auto named = containerNamedBy (output);
+
+        if (! named.has_value())
+            return "cannot write " + quoted (output) + ": its name says no format the renderer writes (end it in "
+                   + writableExtensionList() + ")";
+
+        if (request.container.has_value() && *request.container != *named)
+            return "cannot write " + quoted (output) + " as " + containerName (*request.container) + ": its name says "
+                   + containerName (*named) + " (end it in ." + extensionOf (*request.container)
+                   + ", or leave --format out)";
+
+        if (request.bits.has_value() && ! request.sameContainer)
+            if (const auto why = whyCannotHold (request.container.value_or (*named), *request.bits); why.isNotEmpty())
+                return "cannot write " + quoted (output) + ": " + why;
+
+        return {};
+    }
+
     // The audio files of a folder, and a note of what its scan left out.
     juce::Array<juce::File> scanFolder (const juce::File& folder, RunPlan& plan)
     {
@@ -222,22 +261,30 @@ PlanOutcome planRun (const RenderOptions& options, const juce::File& workingDire
     if (options.saveState.isNotEmpty())
         plan.saveState = fileOf (options.saveState);
 
+    const auto& format = options.format;
+
+    if (format.container.has_value() && format.bits.has_value())
+        if (const auto why = whyCannotHold (*format.container, *format.bits); why.isNotEmpty())
+            return failure ("cannot write " + encodingName ({ *format.container, *format.bits }) + ": " + why, true);
+
     // The renders, each input known before any target is looked at.
     std::vector<PlannedRender> renders;
 
     if (options.command == RenderCommand::renderDemo)
     {
         plan.demoInput = workingDirectory.getChildFile (demoInputName);
-        renders.push_back ({ *plan.demoInput, workingDirectory.getChildFile (demoOutputName), {} });
+        // The dry pattern is a float WAV, which is what "same" keeps.
+        renders.push_back (
+            { *plan.demoInput,
+              workingDirectory.getChildFile (demoOutputStem + outputExtensionFor (format, *plan.demoInput).value()),
+              {} });
     }
     else if (options.command == RenderCommand::renderFile)
     {
         const auto output = fileOf (options.output);
 
-        if (! output.hasFileExtension ("wav"))
-            return failure ("cannot write " + quoted (output)
-                                + ": the renderer writes WAV files only (give OUTPUT a name ending in .wav)",
-                            true);
+        if (const auto why = whyMisnamed (format, output); why.isNotEmpty())
+            return failure (why, true);
 
         renders.push_back ({ fileOf (options.inputs[0]), output, {} });
         planner.addInput (renders.back().input, true);
@@ -274,8 +321,23 @@ PlanOutcome planRun (const RenderOptions& options, const juce::File& workingDire
 
             // The same file named twice renders once.
             for (const auto& file : files)
-                if (planner.addInput (file, true))
-                    renders.push_back ({ file, folder.getChildFile (file.getFileNameWithoutExtension() + ".wav"), {} });
+            {
+                if (! planner.addInput (file, true))
+                    continue;
+
+                if (const auto extension = outputExtensionFor (format, file))
+                {
+                    renders.push_back (
+                        { file, folder.getChildFile (file.getFileNameWithoutExtension() + *extension), {} });
+                }
+                else
+                {
+                    plan.refusals.add ("cannot render " + quoted (file)
+                                       + " with --format same: the renderer writes WAV, AIFF, FLAC, W64 and RF64"
+                                         " files only (choose one with --format)");
+                    plan.refusedInputs.add (file.getFullPathName());
+                }
+            }
         }
     }
 

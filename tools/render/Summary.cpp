@@ -47,6 +47,11 @@ namespace
         return object.release();
     }
 
+    bool isDithered (const OutputEncoding& encoding)
+    {
+        return encoding.bits == WordLength::pcm16 || encoding.bits == WordLength::pcm24;
+    }
+
     double durationOf (const RenderReport& report)
     {
         return static_cast<double> (report.numFrames) / report.sampleRate;
@@ -92,11 +97,23 @@ juce::String formatText (const RenderReport& report)
            + juce::String (durationOf (report), 3) + " s";
 }
 
+juce::String writtenAsText (const RenderReport& report)
+{
+    auto text = "written as " + encodingName (report.encoding);
+
+    if (report.encoding.bits != WordLength::float32)
+        text << (isDithered (report.encoding) ? " with TPDF dither, " : ", ") << report.clippedSamples
+             << (report.clippedSamples == 1 ? " sample" : " samples") << " clipped at full scale";
+
+    return text;
+}
+
 juce::String summaryText (const RenderReport& report)
 {
     juce::String text;
     text << report.input.getFullPathName() << " -> " << report.output.getFullPathName() << "\n"
          << "  " << formatText (report) << "; " << settingsText (report) << "\n"
+         << "  " << writtenAsText (report) << "\n"
          << "  " << juce::String().paddedRight (' ', 14) << juce::String ("input").paddedLeft (' ', 12)
          << juce::String ("output").paddedLeft (' ', 13) << "\n";
 
@@ -145,6 +162,14 @@ juce::var summaryJson (const RenderReport& report)
     object->setProperty ("channels", report.numChannels);
     object->setProperty ("frames", report.numFrames);
     object->setProperty ("durationSeconds", number (durationOf (report), 6));
+    object->setProperty ("outputFormat", containerName (report.encoding.container));
+    object->setProperty ("outputBits", report.encoding.bits == WordLength::float32
+                                           ? juce::var ("float")
+                                           : juce::var (report.encoding.bits == WordLength::pcm16   ? 16
+                                                        : report.encoding.bits == WordLength::pcm24 ? 24
+                                                                                                    : 32));
+    object->setProperty ("dither", isDithered (report.encoding) ? juce::var ("tpdf") : juce::var());
+    object->setProperty ("clippedSamples", report.clippedSamples);
     object->setProperty ("settings", settings.release());
     object->setProperty ("inputFigures", figuresJson (report.dry));
     object->setProperty ("outputFigures", figuresJson (report.processed));

@@ -19,6 +19,9 @@ juce::String settingsText (const RenderReport& report);
 // "48000 Hz stereo, 4.000 s"
 juce::String formatText (const RenderReport& report);
 
+// "written as 24-bit FLAC with TPDF dither, 0 samples clipped at full scale"
+juce::String writtenAsText (const RenderReport& report);
+
 // The lines printed after a render: what was rendered, the figures of input
 // and output side by side, and the time it took.
 juce::String summaryText (const RenderReport& report);
