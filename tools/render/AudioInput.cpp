@@ -287,6 +287,11 @@ namespace
 
 AudioInput::~AudioInput() = default;
 
+sf_private_tag* AudioInput::getHandle() const noexcept
+{
+    return source != nullptr ? source->file : nullptr;
+}
+
 std::unique_ptr<AudioInput> AudioInput::open (std::unique_ptr<juce::InputStream> stream, juce::String& error)
 {
     if (stream == nullptr)

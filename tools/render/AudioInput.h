@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+struct sf_private_tag;
+
 namespace quillfern::render
 {
 
@@ -24,6 +26,9 @@ public:
     static std::unique_ptr<AudioInput> open (std::unique_ptr<juce::InputStream> stream, juce::String& error);
 
     int getNumChannels() const noexcept { return numChannels; }
+
+    // libsndfile's handle, for what the file carries beside the audio.
+    sf_private_tag* getHandle() const noexcept;
 
     // libsndfile's code for the container and sample format (SF_FORMAT_*).
     int getFormat() const noexcept { return format; }

@@ -1,5 +1,6 @@
 #include "OutputFile.h"
 
+#include "AiffInstrumentChunks.h"
 #include "FileMessages.h"
 
 #include <sndfile.h>
@@ -177,16 +178,31 @@ juce::Result AudioOutputFile::writingFailed() const
     return render::writingFailed (target, staged, sink != nullptr ? sink->stream.get() : nullptr);
 }
 
-juce::Result AudioOutputFile::commit()
+juce::Result AudioOutputFile::close()
 {
+    if (sink == nullptr)
+        return juce::Result::ok();
+
     // Closing writes the headers, so a full disk shows up here.
-    const auto closed = sink->close();
+    auto closed = sink->close();
+
+    if (closed && ! trailingAiffChunks.isEmpty())
+        closed = appendAiffChunks (*sink->stream, sink->end, trailingAiffChunks);
+
     sink->stream->flush();
 
     if (! closed || streamFailed (staged, sink->stream.get()))
         return writingFailed();
 
     sink.reset();
+    return juce::Result::ok();
+}
+
+juce::Result AudioOutputFile::commit()
+{
+    if (auto closed = close(); closed.failed())
+        return closed;
+
     return staged.commit (replaceExisting);
 }
 

@@ -32,6 +32,16 @@ public:
     // rounded (and dithered) in the block itself, so that afterwards it holds
     // exactly what was written.
     bool write (juce::AudioBuffer<float>& block);
+
+    // Chunks appended to a finished AIFF (see AiffInstrumentChunks.h).
+    void setTrailingAiffChunks (juce::MemoryBlock chunks) { trailingAiffChunks = std::move (chunks); }
+
+    // Finishes the file (its headers written) without putting it in place,
+    // so that it can be read back through getWrittenFile() first.
+    juce::Result close();
+    juce::File getWrittenFile() const { return staged.getReadableFile(); }
+
+    // Closes the file if need be and puts it in place.
     juce::Result commit();
 
     // Why writing failed, naming the file, with the system's reason.
@@ -54,6 +64,7 @@ private:
     std::optional<SampleQuantizer> quantizer;
     std::vector<float> floats;
     std::vector<int> integers;
+    juce::MemoryBlock trailingAiffChunks;
 
     JUCE_DECLARE_NON_COPYABLE (AudioOutputFile)
 };

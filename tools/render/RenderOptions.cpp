@@ -64,10 +64,11 @@ namespace
     // Options that are switches.
     bool* switchOption (RenderOptions& options, const juce::String& name)
     {
-        return name == "--bypass"  ? &options.settings.bypass
-               : name == "--json"  ? &options.json
-               : name == "--force" ? &options.force
-                                   : nullptr;
+        return name == "--bypass"        ? &options.settings.bypass
+               : name == "--json"        ? &options.json
+               : name == "--force"       ? &options.force
+               : name == "--no-metadata" ? &options.noMetadata
+                                         : nullptr;
     }
 } // namespace
 
@@ -233,6 +234,8 @@ juce::String usageText (const RenderSettings& defaults)
              "                      the input (default float; 24 for FLAC, which holds 16 or\n"
              "                      24 only); 16 and 24 bits are dithered (TPDF, the same\n"
              "                      every run) and samples clipped at full scale are counted\n"
+             "  --no-metadata       Write the audio alone, without what the input carries\n"
+             "                      beside it (see below)\n"
              "  --output-dir DIR    Render several inputs into DIR (created if missing)\n"
              "  --jobs N            With --output-dir, render N files at once (default: one\n"
              "                      per processor core); the summary keeps the input order\n"
@@ -241,13 +244,18 @@ juce::String usageText (const RenderSettings& defaults)
              "  --force             Replace existing output files (never an input)\n"
              "  -h, --help          Show this help\n"
              "\n"
-             "Nothing the input carries beside its audio (broadcast time reference, loops,\n"
-             "cues, tags) is written to the output yet.\n"
+             "What the input carries beside its audio travels with it where the output's\n"
+             "format holds it: the broadcast time reference and description (WAV, RF64),\n"
+             "cue points, loop points and the root note (WAV, AIFF), and tags such as\n"
+             "title, artist and comment (WAV, RF64, AIFF, FLAC). The written file is read\n"
+             "back, and the summary names on one line whatever did not survive, and why.\n"
              "\n"
              "Examples:\n"
              "  quillfern-render --format flac --bits 24 in.wav out.flac\n"
              "  quillfern-render --format same --bits same --output-dir rendered/ library/\n"
              "      (a sample library into its own format)\n"
+             "  quillfern-render --format same --bits same take.wav take-rendered.wav\n"
+             "      (keep a take's timeline position)\n"
              "\n"
              "Exit status: 0 when everything rendered, 1 when a file failed, 2 for bad usage,\n"
              "130 when stopped by Ctrl-C (SIGINT), 143 when stopped by SIGTERM. A stopped run\n"

@@ -38,6 +38,7 @@ struct RenderOptions
     juce::String plot, state, saveState;
     bool json = false;
     bool force = false;
+    bool noMetadata = false; // write the audio alone
     int jobs = 0; // files rendered at once; 0 for one per processor core
 };
 

@@ -1,5 +1,6 @@
 #include "Renderer.h"
 
+#include "AiffInstrumentChunks.h"
 #include "AudioInput.h"
 #include "FileMessages.h"
 #include "InputFile.h"
@@ -74,6 +75,14 @@ namespace
                 return std::nullopt;
 
         return reader->getFramesRead();
+    }
+
+    // What the written file carries, as a reader will find it.
+    FileMetadata writtenMetadata (const juce::File& written)
+    {
+        juce::String ignored;
+        const auto reader = AudioInput::open (std::make_unique<juce::FileInputStream> (written), ignored);
+        return reader != nullptr ? readMetadata (reader->getHandle()) : FileMetadata {};
     }
 
     // Seconds since `start`, from the high-resolution clock.
@@ -189,6 +198,16 @@ juce::Result renderFile (const RenderJob& job, RenderReport& report, const Progr
     if (auto opened = file.open (sampleRate, numChannels, *encoding); opened.failed())
         return opened;
 
+    const auto metadata = readMetadata (reader->getHandle());
+
+    if (job.keepMetadata)
+    {
+        offerMetadata (file.getHandle(), encoding->container, metadata);
+
+        if (encoding->container == Container::aiff)
+            file.setTrailingAiffChunks (aiffInstrumentChunks (metadata));
+    }
+
     OfflineProcessor processor;
 
     if (auto prepared = prepare (processor, numChannels, sampleRate, blockSize, job.state, job.settings);
@@ -277,6 +296,13 @@ juce::Result renderFile (const RenderJob& job, RenderReport& report, const Progr
         return cannotRead (complete.getErrorMessage());
 
     processor.releaseResources();
+
+    if (auto closed = file.close(); closed.failed())
+        return closed;
+
+    report.metadata = job.keepMetadata
+                          ? compareMetadata (metadata, writtenMetadata (file.getWrittenFile()), encoding->container)
+                          : metadataDroppedOnRequest (metadata);
     report.numFrames = reader->getFramesRead();
     report.clippedSamples = file.getClippedSamples();
     const auto meteringLeft = juce::Time::getHighResolutionTicks();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileMetadata.h"
 #include "OutputFormat.h"
 #include "PlotRecorder.h"
 #include "RenderOptions.h"
@@ -38,6 +39,7 @@ struct RenderJob
     const juce::MemoryBlock* state = nullptr;
     juce::String stateName; // shown with the settings
     FormatRequest format;   // what the output is written as
+    bool keepMetadata = true; // carry over what the input holds beside its audio
 };
 
 // What a render did, for the summary and the picture.
@@ -52,6 +54,7 @@ struct RenderReport
     juce::String stateName;
     OutputEncoding encoding;
     juce::int64 clippedSamples = 0; // clipped at full scale in rounding to whole numbers
+    MetadataOutcome metadata;       // what the input carried beside its audio, and what of it was kept
     SignalFigures dry, processed;   // processed: as written
     double seconds = 0.0;           // the whole render, reading and writing included
     double meteringSeconds = 0.0;   // of which: waiting on the meters (loudness, peaks and RMS run beside the render)
@@ -83,6 +86,8 @@ juce::Result writeFloatWav (const juce::AudioBuffer<float>& audio, double sample
 // Reads an audio file (WAV, RF64, W64, AIFF, FLAC, Ogg Vorbis or Opus, MP3),
 // processes it and writes the result in the format the job asks for (in the
 // same way as writeFloatWav), at the input's sample rate and channel count;
+// carries over what the input holds beside its audio where the output can
+// hold it (read back from the written file to say what was kept),
 // measures input and output as written, and draws the
 // picture if the job asks for one. It writes only the job's output and plot,
 // which the run's plan has checked. Only a regular file is read; a file whose

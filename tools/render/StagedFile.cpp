@@ -175,6 +175,16 @@ std::unique_ptr<juce::OutputStream> StagedFile::createOutputStream()
     return stream;
 }
 
+juce::File StagedFile::getReadableFile() const
+{
+#if defined(__linux__)
+    if (descriptor >= 0)
+        return juce::File (procPathOf (descriptor));
+#endif
+
+    return hidden->getFile();
+}
+
 juce::Result StagedFile::commit (bool replaceExisting)
 {
     if (isUnnamed())

@@ -35,6 +35,10 @@ public:
 
     bool isUnnamed() const noexcept { return descriptor >= 0; }
 
+    // A name under which what has been written so far can be read back
+    // before it is put in place.
+    juce::File getReadableFile() const;
+
     // The system's reason for the first failed write, or 0.
     int getWriteError() const noexcept { return writeError; }
 

@@ -47,6 +47,26 @@ namespace
         return object.release();
     }
 
+    // {"kept": ["timeReference"], "dropped": ["loops"], "whyDropped": "FLAC has no place for them"}
+    juce::var metadataJson (const MetadataOutcome& outcome)
+    {
+        const auto keys = [] (const std::vector<MetadataKind>& kinds)
+        {
+            juce::Array<juce::var> list;
+
+            for (const auto kind : kinds)
+                list.add (metadataKindKey (kind));
+
+            return list;
+        };
+
+        auto object = std::make_unique<juce::DynamicObject>();
+        object->setProperty ("kept", keys (outcome.kept));
+        object->setProperty ("dropped", keys (outcome.dropped));
+        object->setProperty ("whyDropped", outcome.dropped.empty() ? juce::var() : juce::var (outcome.whyDropped));
+        return object.release();
+    }
+
     bool isDithered (const OutputEncoding& encoding)
     {
         return encoding.bits == WordLength::pcm16 || encoding.bits == WordLength::pcm24;
@@ -113,8 +133,12 @@ juce::String summaryText (const RenderReport& report)
     juce::String text;
     text << report.input.getFullPathName() << " -> " << report.output.getFullPathName() << "\n"
          << "  " << formatText (report) << "; " << settingsText (report) << "\n"
-         << "  " << writtenAsText (report) << "\n"
-         << "  " << juce::String().paddedRight (' ', 14) << juce::String ("input").paddedLeft (' ', 12)
+         << "  " << writtenAsText (report) << "\n";
+
+    for (const auto& line : metadataLines (report.metadata))
+        text << "  " << line << "\n";
+
+    text << "  " << juce::String().paddedRight (' ', 14) << juce::String ("input").paddedLeft (' ', 12)
          << juce::String ("output").paddedLeft (' ', 13) << "\n";
 
     for (const auto& row : figureRows)
@@ -170,6 +194,7 @@ juce::var summaryJson (const RenderReport& report)
                                                                                                     : 32));
     object->setProperty ("dither", isDithered (report.encoding) ? juce::var ("tpdf") : juce::var());
     object->setProperty ("clippedSamples", report.clippedSamples);
+    object->setProperty ("metadata", metadataJson (report.metadata));
     object->setProperty ("settings", settings.release());
     object->setProperty ("inputFigures", figuresJson (report.dry));
     object->setProperty ("outputFigures", figuresJson (report.processed));

@@ -124,7 +124,8 @@ int render (const RunPlan& plan, const RenderOptions& options, const juce::Memor
 
     for (const auto& planned : plan.renders)
         jobs.push_back ({ planned.input, planned.output, planned.plot, plan.replaceExisting, options.settings, state,
-                          plan.state.has_value() ? plan.state->getFileName() : juce::String(), options.format });
+                          plan.state.has_value() ? plan.state->getFileName() : juce::String(), options.format,
+                          ! options.noMetadata });
 
     ProgressBar bar (std::cerr, standardErrorIsTerminal());
     const auto numJobs = static_cast<int> (jobs.size());

@@ -1,0 +1,246 @@
+#include "FileMetadata.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace quillfern::render
+{
+
+namespace
+{
+    bool sameText (const char* a, const char* b, size_t size)
+    {
+        return std::strncmp (a, b, size) == 0;
+    }
+
+    bool sameBroadcast (const SF_BROADCAST_INFO& a, const SF_BROADCAST_INFO& b)
+    {
+        return a.time_reference_low == b.time_reference_low && a.time_reference_high == b.time_reference_high
+               && sameText (a.description, b.description, sizeof (a.description))
+               && sameText (a.originator, b.originator, sizeof (a.originator))
+               && sameText (a.originator_reference, b.originator_reference, sizeof (a.originator_reference))
+               && sameText (a.origination_date, b.origination_date, sizeof (a.origination_date))
+               && sameText (a.origination_time, b.origination_time, sizeof (a.origination_time));
+    }
+
+    // A cue is where it points; containers number and name them in their own ways.
+    bool sameCues (const std::vector<SF_CUE_POINT>& a, const std::vector<SF_CUE_POINT>& b)
+    {
+        return std::equal (a.begin(), a.end(), b.begin(), b.end(),
+                           [] (const SF_CUE_POINT& x, const SF_CUE_POINT& y)
+                           { return x.sample_offset == y.sample_offset; });
+    }
+
+    bool sameLoops (const SF_INSTRUMENT& a, const SF_INSTRUMENT& b)
+    {
+        if (a.basenote != b.basenote || a.loop_count != b.loop_count)
+            return false;
+
+        for (int i = 0; i < std::clamp (a.loop_count, 0, 16); ++i)
+            if (a.loops[i].mode != b.loops[i].mode || a.loops[i].start != b.loops[i].start
+                || a.loops[i].end != b.loops[i].end)
+                return false;
+
+        return true;
+    }
+
+    bool sameTags (const std::vector<std::pair<int, std::string>>& input,
+                   const std::vector<std::pair<int, std::string>>& written)
+    {
+        return std::all_of (input.begin(), input.end(),
+                            [&written] (const auto& tag)
+                            { return std::find (written.begin(), written.end(), tag) != written.end(); });
+    }
+
+    // Why a container leaves out what it was given.
+    juce::String whyNotKept (Container container)
+    {
+        if (container == Container::flac)
+            return "FLAC has no place for them";
+
+        return containerName (container) + " output does not carry them";
+    }
+} // namespace
+
+juce::String metadataKindName (MetadataKind kind)
+{
+    switch (kind)
+    {
+    case MetadataKind::timeReference:
+        return "time reference";
+    case MetadataKind::cuePoints:
+        return "cue points";
+    case MetadataKind::loops:
+        return "loop points and root note";
+    case MetadataKind::tags:
+        return "tags";
+    }
+
+    return {};
+}
+
+juce::String metadataKindKey (MetadataKind kind)
+{
+    switch (kind)
+    {
+    case MetadataKind::timeReference:
+        return "timeReference";
+    case MetadataKind::cuePoints:
+        return "cuePoints";
+    case MetadataKind::loops:
+        return "loops";
+    case MetadataKind::tags:
+        return "tags";
+    }
+
+    return {};
+}
+
+bool FileMetadata::has (MetadataKind kind) const
+{
+    switch (kind)
+    {
+    case MetadataKind::timeReference:
+        return broadcast.has_value();
+    case MetadataKind::cuePoints:
+        return ! cues.empty();
+    case MetadataKind::loops:
+        return instrument.has_value();
+    case MetadataKind::tags:
+        return ! tags.empty();
+    }
+
+    return false;
+}
+
+bool FileMetadata::sameAs (const FileMetadata& other, MetadataKind kind) const
+{
+    if (has (kind) != other.has (kind))
+        return false;
+
+    switch (kind)
+    {
+    case MetadataKind::timeReference:
+        return ! has (kind) || sameBroadcast (*broadcast, *other.broadcast);
+    case MetadataKind::cuePoints:
+        return sameCues (cues, other.cues);
+    case MetadataKind::loops:
+        return ! has (kind) || sameLoops (*instrument, *other.instrument);
+    case MetadataKind::tags:
+        return sameTags (tags, other.tags);
+    }
+
+    return false;
+}
+
+FileMetadata readMetadata (SNDFILE* file)
+{
+    FileMetadata metadata;
+
+    if (SF_BROADCAST_INFO info {}; sf_command (file, SFC_GET_BROADCAST_INFO, &info, sizeof (info)) == SF_TRUE)
+        metadata.broadcast = info;
+
+    // SF_CUES is large; it lives on the heap for as long as it is read.
+    if (auto cues = std::make_unique<SF_CUES>();
+        sf_command (file, SFC_GET_CUE, cues.get(), sizeof (SF_CUES)) == SF_TRUE)
+        metadata.cues.assign (cues->cue_points,
+                              cues->cue_points + std::clamp<int> (static_cast<int> (cues->cue_count), 0, 100));
+
+    if (SF_INSTRUMENT instrument {}; sf_command (file, SFC_GET_INSTRUMENT, &instrument, sizeof (instrument)) == SF_TRUE)
+    {
+        instrument.loop_count = std::clamp (instrument.loop_count, 0, 16);
+        metadata.instrument = instrument;
+    }
+
+    for (int kind = SF_STR_FIRST; kind <= SF_STR_LAST; ++kind)
+        if (const auto* text = sf_get_string (file, kind); text != nullptr && *text != 0)
+            metadata.tags.emplace_back (kind, text);
+
+    return metadata;
+}
+
+void offerMetadata (SNDFILE* file, Container container, const FileMetadata& metadata)
+{
+    // An AIFF's loops and cues are written beside libsndfile, which would
+    // drop the cues too once given an instrument.
+    const auto markersWrittenHere = container == Container::aiff && metadata.instrument.has_value();
+
+    if (metadata.broadcast.has_value())
+    {
+        auto info = *metadata.broadcast;
+        sf_command (file, SFC_SET_BROADCAST_INFO, &info, sizeof (info));
+    }
+
+    if (! metadata.cues.empty() && ! markersWrittenHere)
+    {
+        auto cues = std::make_unique<SF_CUES>();
+        cues->cue_count = static_cast<uint32_t> (metadata.cues.size());
+        std::copy (metadata.cues.begin(), metadata.cues.end(), cues->cue_points);
+        sf_command (file, SFC_SET_CUE, cues.get(), sizeof (SF_CUES));
+    }
+
+    if (metadata.instrument.has_value() && ! markersWrittenHere)
+    {
+        auto instrument = *metadata.instrument;
+        sf_command (file, SFC_SET_INSTRUMENT, &instrument, sizeof (instrument));
+    }
+
+    for (const auto& [kind, text] : metadata.tags)
+        sf_set_string (file, kind, text.c_str());
+}
+
+MetadataOutcome compareMetadata (const FileMetadata& input, const FileMetadata& written, Container container)
+{
+    MetadataOutcome outcome;
+
+    for (const auto kind : allMetadataKinds)
+        if (input.has (kind))
+            (input.sameAs (written, kind) ? outcome.kept : outcome.dropped).push_back (kind);
+
+    if (! outcome.dropped.empty())
+        outcome.whyDropped = whyNotKept (container);
+
+    return outcome;
+}
+
+MetadataOutcome metadataDroppedOnRequest (const FileMetadata& input)
+{
+    MetadataOutcome outcome;
+
+    for (const auto kind : allMetadataKinds)
+        if (input.has (kind))
+            outcome.dropped.push_back (kind);
+
+    outcome.droppedOnRequest = true;
+
+    if (! outcome.dropped.empty())
+        outcome.whyDropped = "--no-metadata asks for the audio alone";
+
+    return outcome;
+}
+
+juce::StringArray metadataLines (const MetadataOutcome& outcome)
+{
+    const auto names = [] (const std::vector<MetadataKind>& kinds)
+    {
+        juce::StringArray list;
+
+        for (const auto kind : kinds)
+            list.add (metadataKindName (kind));
+
+        return list.joinIntoString (", ");
+    };
+
+    juce::StringArray lines;
+
+    if (! outcome.kept.empty())
+        lines.add ("metadata kept: " + names (outcome.kept));
+
+    if (! outcome.dropped.empty())
+        lines.add ("metadata not kept: " + names (outcome.dropped) + " (" + outcome.whyDropped + ")");
+
+    return lines;
+}
+
+} // namespace quillfern::render
