@@ -2,6 +2,7 @@
 
 #include "AiffInstrumentChunks.h"
 #include "FileMessages.h"
+#include "LargeWaveChunks.h"
 
 #include <sndfile.h>
 
@@ -112,6 +113,7 @@ juce::Result AudioOutputFile::open (double sampleRate, int numChannels, const Ou
         return cannotCreate (target, staged);
 
     sink = std::make_unique<Sink> (std::move (fileStream));
+    container = encoding.container;
     SF_INFO info {};
     info.samplerate = juce::roundToInt (sampleRate);
     info.channels = numChannels;
@@ -186,8 +188,10 @@ juce::Result AudioOutputFile::close()
     // Closing writes the headers, so a full disk shows up here.
     auto closed = sink->close();
 
-    if (closed && ! trailingAiffChunks.isEmpty())
-        closed = appendAiffChunks (*sink->stream, sink->end, trailingAiffChunks);
+    if (closed && ! trailingChunks.isEmpty())
+        closed = container == Container::aiff
+                     ? appendAiffChunks (*sink->stream, sink->end, trailingChunks)
+                     : appendLargeWaveChunks (container, *sink->stream, sink->end, trailingChunks);
 
     sink->stream->flush();
 

@@ -33,8 +33,9 @@ public:
     // exactly what was written.
     bool write (juce::AudioBuffer<float>& block);
 
-    // Chunks appended to a finished AIFF (see AiffInstrumentChunks.h).
-    void setTrailingAiffChunks (juce::MemoryBlock chunks) { trailingAiffChunks = std::move (chunks); }
+    // Chunks appended to the finished file, in the container's own framing
+    // (see AiffInstrumentChunks.h and LargeWaveChunks.h).
+    void setTrailingChunks (juce::MemoryBlock chunks) { trailingChunks = std::move (chunks); }
 
     // Finishes the file (its headers written) without putting it in place,
     // so that it can be read back through getWrittenFile() first.
@@ -64,7 +65,8 @@ private:
     std::optional<SampleQuantizer> quantizer;
     std::vector<float> floats;
     std::vector<int> integers;
-    juce::MemoryBlock trailingAiffChunks;
+    Container container = Container::wav;
+    juce::MemoryBlock trailingChunks;
 
     JUCE_DECLARE_NON_COPYABLE (AudioOutputFile)
 };
