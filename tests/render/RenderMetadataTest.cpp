@@ -299,20 +299,23 @@ TEST_F (RenderMetadata, EachFixtureIntoEachFormatKeepsWhatTheFormatHolds)
         { "take.wav", "take-out.rf64", { "timeReference", "tags" }, {} },
         { "take.wav", "take-out.aiff", { "tags" }, { "timeReference" } },
         { "take.wav", "take-out.flac", { "tags" }, { "timeReference" } },
-        { "take.wav", "take-out.w64", {}, { "timeReference", "tags" } },
+        { "take.wav", "take-out.w64", { "timeReference" }, { "tags" } },
         { "looped.wav", "looped-out.wav", { "cuePoints", "loops" }, {} },
         { "looped.wav", "looped-out.rf64", { "cuePoints", "loops" }, {} },
         { "looped.wav", "looped-out.aiff", { "cuePoints", "loops" }, {} },
         { "looped.wav", "looped-out.flac", {}, { "cuePoints", "loops" } },
-        { "looped.wav", "looped-out.w64", {}, { "cuePoints", "loops" } },
+        { "looped.wav", "looped-out.w64", { "cuePoints", "loops" }, {} },
         { "looped-mono.wav", "looped-mono-out.rf64", { "cuePoints", "loops" }, {} },
+        { "looped-mono.wav", "looped-mono-out.w64", { "cuePoints", "loops" }, {} },
         { "looped.aiff", "looped-aiff.aiff", { "cuePoints", "loops" }, {} },
         { "looped.aiff", "looped-aiff.wav", { "cuePoints", "loops" }, {} },
         { "looped.aiff", "looped-aiff.rf64", { "cuePoints", "loops" }, {} },
         { "looped.aiff", "looped-aiff.flac", {}, { "cuePoints", "loops" } },
-        { "looped.aiff", "looped-aiff.w64", {}, { "cuePoints", "loops" } },
+        { "looped.aiff", "looped-aiff.w64", { "cuePoints", "loops" }, {} },
         // What an RF64 or W64 carries travels on out of it, too.
         { "looped-out.rf64", "from-rf64.wav", { "cuePoints", "loops" }, {} },
+        { "looped-out.w64", "from-w64.aiff", { "cuePoints", "loops" }, {} },
+        { "take-out.w64", "from-w64.wav", { "timeReference" }, {} },
         { "tagged.flac", "tagged-out.wav", { "tags" }, {} },
         { "tagged.flac", "tagged-out.rf64", { "tags" }, {} },
         { "tagged.flac", "tagged-out.aiff", { "tags" }, {} },
@@ -358,9 +361,9 @@ TEST_F (RenderMetadata, WavChunksHoldTheTimeReferenceAndLoopsByteForByte)
     expectLoopedSample (*smpl, *cue);
 }
 
-// An RF64 and a W64 hold the same chunks after their audio, framed as each
-// container frames chunks, and their RIFF sizes count them; audio of an odd
-// length is padded before them.
+// An RF64 and a W64 hold the same chunks, framed as each container frames
+// chunks (after an RF64's audio, before a W64's), and their RIFF sizes count
+// them.
 TEST_F (RenderMetadata, LargeWaveChunksHoldTheTimeReferenceAndLoopsByteForByte)
 {
     for (const auto* input : { "looped.wav", "looped-mono.wav" })
@@ -384,13 +387,41 @@ TEST_F (RenderMetadata, LargeWaveChunksHoldTheTimeReferenceAndLoopsByteForByte)
             EXPECT_GT (smpl->offset, riffChunkAt (bytes, "data")->offset);
             expectLoopedSample (smpl->body, cue->body);
         }
+
+        {
+            SCOPED_TRACE (stem + ".w64");
+            const auto output = folder.getChildFile (stem + "-out.w64");
+            render (input, output.getFileName());
+            juce::MemoryBlock bytes;
+            ASSERT_TRUE (output.loadFileAsData (bytes));
+            EXPECT_EQ (juce::ByteOrder::littleEndianInt64 (static_cast<const char*> (bytes.getData()) + 16),
+                       bytes.getSize());
+            const auto smpl = w64ChunkAt (bytes, "smpl");
+            const auto cue = w64ChunkAt (bytes, "cue ");
+            ASSERT_TRUE (smpl.has_value() && cue.has_value());
+            EXPECT_EQ (smpl->offset % 8, 0u);
+            EXPECT_EQ (cue->offset % 8, 0u);
+            EXPECT_LT (cue->offset, w64ChunkAt (bytes, "data")->offset); // libsndfile reads on to the end
+            expectLoopedSample (smpl->body, cue->body);
+        }
     }
+
+    render ("take.wav", "take-out.w64");
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (folder.getChildFile ("take-out.w64").loadFileAsData (bytes));
+    const auto bext = w64ChunkAt (bytes, "bext");
+    ASSERT_TRUE (bext.has_value());
+    ASSERT_GE (bext->body.getSize(), 602u);
+    const auto* b = static_cast<const unsigned char*> (bext->body.getData());
+    EXPECT_EQ (juce::String (reinterpret_cast<const char*> (b), 256), "Scene 12, take 3, boom");
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (b + 338), 0x2f5a1c40u);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (b + 342), 1u);
 }
 
-// Appending chunks leaves the audio as it was: libsndfile reads the same
+// Adding chunks leaves the audio as it was: libsndfile reads the same
 // frames, sample for sample, from the RF64 and W64 as from a WAV rendered
 // alike, whose data chunk is the last it reads.
-TEST_F (RenderMetadata, AppendedChunksLeaveTheAudioAsLibsndfileReadsIt)
+TEST_F (RenderMetadata, ChunksBesideTheAudioLeaveItAsLibsndfileReadsIt)
 {
     for (const auto* input : { "take.wav", "looped.wav", "looped-mono.wav" })
     {
@@ -399,7 +430,7 @@ TEST_F (RenderMetadata, AppendedChunksLeaveTheAudioAsLibsndfileReadsIt)
         const auto plain = readSoundFile (folder.getChildFile (stem + "-plain.wav"));
         ASSERT_TRUE (plain.has_value());
 
-        for (const auto* extension : { ".rf64" })
+        for (const auto* extension : { ".rf64", ".w64" })
         {
             SCOPED_TRACE (stem + extension);
             render (input, stem + "-audio" + extension);
@@ -445,36 +476,29 @@ private:
     juce::int64 position = 0;
 };
 
-// Past 4 GB, where RF64 and W64 are needed: the chunks go after the audio
-// and the 64-bit RIFF size counts them, with nothing cut to 32 bits.
+// Past 4 GB, where RF64 and W64 are needed: the 64-bit RIFF sizes count the
+// chunks, with nothing cut to 32 bits, and an RF64's follow its audio.
 TEST (LargeWaveChunks, SizesAFilePastFourGigabytesIn64Bits)
 {
-    constexpr juce::int64 audioEnd = 5'000'000'001; // odd, and one past a multiple of 8
+    constexpr juce::int64 audioEnd = 5'000'000'001; // odd: the chunks start one byte on
 
-    struct Case
-    {
-        Container container;
-        juce::int64 start;       // an even offset for RF64, a multiple of 8 for W64
-        juce::int64 sizeAt;      // the 64-bit RIFF size: in ds64, or after the riff GUID
-        juce::int64 sizeCounted; // bytes before the end that it leaves out
-    };
+    const auto rf64 = largeWaveChunks (Container::rf64, loopedSample(), rate);
+    SparseStream rf64Stream;
+    ASSERT_TRUE (appendRf64Chunks (rf64Stream, audioEnd, rf64));
+    ASSERT_EQ (rf64Stream.writes.count (audioEnd + 1), 1u);
+    EXPECT_EQ (rf64Stream.writes[audioEnd + 1], rf64);
+    ASSERT_EQ (rf64Stream.writes[20].getSize(), 8u);
+    EXPECT_EQ (static_cast<juce::int64> (juce::ByteOrder::littleEndianInt64 (rf64Stream.writes[20].getData())),
+               audioEnd + 1 + static_cast<juce::int64> (rf64.getSize()) - 8);
 
-    const Case cases[] = { { Container::rf64, audioEnd + 1, 20, 8 }, { Container::w64, audioEnd + 7, 16, 0 } };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (containerName (c.container));
-        const auto chunks = largeWaveChunks (c.container, loopedSample(), rate);
-        ASSERT_FALSE (chunks.isEmpty());
-        SparseStream stream;
-        ASSERT_TRUE (appendLargeWaveChunks (c.container, stream, audioEnd, chunks));
-        ASSERT_EQ (stream.writes.count (c.start), 1u);
-        EXPECT_EQ (stream.writes[c.start], chunks);
-        ASSERT_EQ (stream.writes.count (c.sizeAt), 1u);
-        ASSERT_EQ (stream.writes[c.sizeAt].getSize(), 8u);
-        EXPECT_EQ (static_cast<juce::int64> (juce::ByteOrder::littleEndianInt64 (stream.writes[c.sizeAt].getData())),
-                   c.start + static_cast<juce::int64> (chunks.getSize()) - c.sizeCounted);
-    }
+    const auto w64 = largeWaveChunks (Container::w64, loopedSample(), rate);
+    EXPECT_EQ (w64.getSize() % 8, 0u);
+    SparseStream w64Stream;
+    ASSERT_TRUE (writeW64Chunks (w64Stream, 112, audioEnd, w64));
+    EXPECT_EQ (w64Stream.writes[112], w64);
+    ASSERT_EQ (w64Stream.writes[16].getSize(), 8u);
+    EXPECT_EQ (static_cast<juce::int64> (juce::ByteOrder::littleEndianInt64 (w64Stream.writes[16].getData())),
+               audioEnd);
 }
 
 } // namespace

@@ -345,28 +345,39 @@ juce::MemoryBlock largeWaveChunks (Container container, const FileMetadata& meta
     return chunks.getMemoryBlock();
 }
 
-bool appendLargeWaveChunks (Container container, juce::OutputStream& stream, juce::int64 length,
-                            const juce::MemoryBlock& chunks)
+bool appendRf64Chunks (juce::OutputStream& stream, juce::int64 length, const juce::MemoryBlock& chunks)
 {
-    if (! takesLargeWaveChunks (container) || length < (container == Container::w64 ? w64HeaderSize : 36))
+    if (length < 36)
         return false;
 
-    // RIFF chunks start on even offsets, W64 chunks on multiples of 8.
-    const auto alignment = container == Container::w64 ? 8 : 2;
-    const auto start = (length + alignment - 1) / alignment * alignment;
+    // RIFF chunks start on even offsets; the RIFF size leaves out the eight
+    // bytes before it.
+    const auto start = length + (length % 2);
     const auto end = start + static_cast<juce::int64> (chunks.getSize());
-
-    // A W64's riff size is the whole file's length; an RF64's leaves out
-    // the eight bytes before it, as RIFF's does.
     juce::MemoryOutputStream size;
-    size.writeInt64 (container == Container::w64 ? end : end - 8);
-    const char padding[8] {};
+    size.writeInt64 (end - 8);
+    const char pad = 0;
 
-    return stream.setPosition (length)
-           && (start == length || stream.write (padding, static_cast<size_t> (start - length)))
-           && stream.write (chunks.getData(), chunks.getSize())
-           && stream.setPosition (container == Container::w64 ? w64RiffSizeAt : rf64RiffSizeAt)
+    return stream.setPosition (length) && (start == length || stream.write (&pad, 1))
+           && stream.write (chunks.getData(), chunks.getSize()) && stream.setPosition (rf64RiffSizeAt)
            && stream.write (size.getData(), size.getDataSize());
+}
+
+bool isW64DataChunkAt (const juce::MemoryBlock& header, juce::int64 at)
+{
+    const auto data = w64Id ("data");
+    return at >= w64HeaderSize && at % 8 == 0 && at + 16 <= static_cast<juce::int64> (header.getSize())
+           && std::memcmp (static_cast<const char*> (header.getData()) + at, data.data(), data.size()) == 0;
+}
+
+bool writeW64Chunks (juce::OutputStream& stream, juce::int64 at, juce::int64 length, const juce::MemoryBlock& chunks)
+{
+    // The riff size is the whole file's length.
+    juce::MemoryOutputStream size;
+    size.writeInt64 (length);
+
+    return at >= w64HeaderSize && stream.setPosition (at) && stream.write (chunks.getData(), chunks.getSize())
+           && stream.setPosition (w64RiffSizeAt) && stream.write (size.getData(), size.getDataSize());
 }
 
 void readLargeWaveChunks (Container container, juce::InputStream& stream, FileMetadata& metadata)

@@ -33,9 +33,10 @@ public:
     // exactly what was written.
     bool write (juce::AudioBuffer<float>& block);
 
-    // Chunks appended to the finished file, in the container's own framing
-    // (see AiffInstrumentChunks.h and LargeWaveChunks.h).
-    void setTrailingChunks (juce::MemoryBlock chunks) { trailingChunks = std::move (chunks); }
+    // Chunks libsndfile does not write, in the container's own framing (see
+    // AiffInstrumentChunks.h and LargeWaveChunks.h): appended to a finished
+    // AIFF or RF64, placed before a W64's audio. Before the first block.
+    void setMetadataChunks (juce::MemoryBlock chunks);
 
     // Finishes the file (its headers written) without putting it in place,
     // so that it can be read back through getWrittenFile() first.
@@ -66,7 +67,7 @@ private:
     std::vector<float> floats;
     std::vector<int> integers;
     Container container = Container::wav;
-    juce::MemoryBlock trailingChunks;
+    juce::MemoryBlock metadataChunks;
 
     JUCE_DECLARE_NON_COPYABLE (AudioOutputFile)
 };

@@ -229,9 +229,9 @@ juce::Result renderFile (const RenderJob& job, RenderReport& report, const Progr
         offerMetadata (file.getHandle(), encoding->container, metadata);
 
         if (encoding->container == Container::aiff)
-            file.setTrailingChunks (aiffInstrumentChunks (metadata));
-        else if (encoding->container == Container::rf64)
-            file.setTrailingChunks (largeWaveChunks (encoding->container, metadata, sampleRate));
+            file.setMetadataChunks (aiffInstrumentChunks (metadata));
+        else if (takesLargeWaveChunks (encoding->container))
+            file.setMetadataChunks (largeWaveChunks (encoding->container, metadata, sampleRate));
     }
 
     OfflineProcessor processor;
