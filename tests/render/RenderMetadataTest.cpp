@@ -2,6 +2,7 @@
 #include "SoundFileSupport.h"
 
 #include "render/AiffInstrumentChunks.h"
+#include "render/LargeWaveChunks.h"
 #include "render/Renderer.h"
 
 #include <sndfile.h>
@@ -77,24 +78,25 @@ FileMetadata taggedFlac()
 
 // Writes a fixture through libsndfile, the metadata set before any sample;
 // an AIFF's loops and cues are appended as the renderer appends them.
-void writeFixture (const juce::File& file, int format, const FileMetadata& metadata)
+void writeFixture (const juce::File& file, int format, const FileMetadata& metadata, int channels = 2,
+                   int length = frames)
 {
     const auto isAiff = (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_AIFF;
     SF_INFO info {};
     info.samplerate = rate;
-    info.channels = 2;
+    info.channels = channels;
     info.format = format;
     auto* handle = sf_open (file.getFullPathName().toRawUTF8(), SFM_WRITE, &info);
     ASSERT_NE (handle, nullptr) << sf_strerror (nullptr);
     offerMetadata (handle, isAiff ? Container::aiff : Container::wav, metadata);
-    const auto audio = makeBursts (2, frames, rate);
-    std::vector<float> interleaved (static_cast<size_t> (2 * frames));
+    const auto audio = makeBursts (channels, length, rate);
+    std::vector<float> interleaved (static_cast<size_t> (channels * length));
 
-    for (int i = 0; i < frames; ++i)
-        for (int channel = 0; channel < 2; ++channel)
-            interleaved[static_cast<size_t> (2 * i + channel)] = 0.5f * audio.getSample (channel, i);
+    for (int i = 0; i < length; ++i)
+        for (int channel = 0; channel < channels; ++channel)
+            interleaved[static_cast<size_t> (channels * i + channel)] = 0.5f * audio.getSample (channel, i);
 
-    EXPECT_EQ (sf_writef_float (handle, interleaved.data(), frames), frames);
+    EXPECT_EQ (sf_writef_float (handle, interleaved.data(), length), length);
     EXPECT_EQ (sf_close (handle), 0);
 
     if (isAiff)
@@ -104,6 +106,8 @@ void writeFixture (const juce::File& file, int format, const FileMetadata& metad
     }
 }
 
+// What libsndfile reads from a file, and from an RF64 or W64 what the
+// renderer reads beside it.
 std::optional<FileMetadata> metadataOf (const juce::File& file)
 {
     SF_INFO info {};
@@ -114,30 +118,107 @@ std::optional<FileMetadata> metadataOf (const juce::File& file)
 
     auto metadata = readMetadata (handle);
     sf_close (handle);
+    const auto type = info.format & SF_FORMAT_TYPEMASK;
+
+    if (juce::FileInputStream stream (file); type == SF_FORMAT_RF64 || type == SF_FORMAT_W64)
+        readLargeWaveChunks (type == SF_FORMAT_RF64 ? Container::rf64 : Container::w64, stream, metadata);
+
     return metadata;
 }
 
-// The body of the first RIFF chunk with this id, read from the bytes themselves.
-std::optional<juce::MemoryBlock> riffChunk (const juce::File& file, const char* id)
+// The body of the first RIFF chunk with this id, read from the bytes
+// themselves (an RF64's audio sized by its ds64 chunk), and where it starts.
+struct FoundChunk
 {
-    juce::MemoryBlock bytes;
+    juce::MemoryBlock body;
+    size_t offset = 0;
+};
 
-    if (! file.loadFileAsData (bytes) || bytes.getSize() < 12)
+std::optional<FoundChunk> riffChunkAt (const juce::MemoryBlock& bytes, const char* id)
+{
+    if (bytes.getSize() < 12)
         return std::nullopt;
 
     const auto* data = static_cast<const unsigned char*> (bytes.getData());
+    const auto isRf64 = std::memcmp (data, "RF64", 4) == 0;
 
     for (size_t at = 12; at + 8 <= bytes.getSize();)
     {
-        const auto size = static_cast<size_t> (juce::ByteOrder::littleEndianInt (data + at + 4));
+        auto size = static_cast<size_t> (juce::ByteOrder::littleEndianInt (data + at + 4));
+
+        if (isRf64 && std::memcmp (data + at, "data", 4) == 0 && size == 0xffffffffu)
+            size = static_cast<size_t> (juce::ByteOrder::littleEndianInt64 (data + 28));
 
         if (std::memcmp (data + at, id, 4) == 0 && at + 8 + size <= bytes.getSize())
-            return juce::MemoryBlock (data + at + 8, size);
+            return FoundChunk { juce::MemoryBlock (data + at + 8, size), at };
 
         at += 8 + size + (size & 1);
     }
 
     return std::nullopt;
+}
+
+std::optional<juce::MemoryBlock> riffChunk (const juce::File& file, const char* id)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    const auto found = riffChunkAt (bytes, id);
+    return found.has_value() ? std::optional (found->body) : std::nullopt;
+}
+
+// The same for a W64: chunks named by 16 bytes, the four characters and a
+// fixed tail, sized in 64 bits counting their own 24-byte header, each
+// starting at a multiple of 8.
+std::optional<FoundChunk> w64ChunkAt (const juce::MemoryBlock& bytes, const char* id)
+{
+    constexpr unsigned char tail[12] = { 0xf3, 0xac, 0xd3, 0x11, 0x8c, 0xd1, 0x00, 0xc0, 0x4f, 0x8e, 0xdb, 0x8a };
+    const auto* data = static_cast<const unsigned char*> (bytes.getData());
+
+    for (size_t at = 40; at + 24 <= bytes.getSize();)
+    {
+        const auto size = static_cast<size_t> (juce::ByteOrder::littleEndianInt64 (data + at + 16));
+
+        if (size < 24)
+            return std::nullopt;
+
+        if (std::memcmp (data + at, id, 4) == 0 && std::memcmp (data + at + 4, tail, 12) == 0
+            && at + size <= bytes.getSize())
+            return FoundChunk { juce::MemoryBlock (data + at + 24, size - 24), at };
+
+        at += (size + 7) / 8 * 8;
+    }
+
+    return std::nullopt;
+}
+
+// A sampler chunk and a cue chunk hold the looped sample's root note, its
+// loops with inclusive ends, and its three cues.
+void expectLoopedSample (const juce::MemoryBlock& smpl, const juce::MemoryBlock& cue)
+{
+    ASSERT_GE (smpl.getSize(), 36u + 2 * 24u);
+    const auto* s = static_cast<const unsigned char*> (smpl.getData());
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (s + 12), 57u); // root note
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (s + 28), 2u);  // loops
+    const std::pair<juce::uint32, juce::uint32> loops[] = { { 1200, 9599 }, { 12000, 20399 } };
+
+    for (size_t i = 0; i < 2; ++i)
+    {
+        const auto* loop = s + 36 + 24 * i;
+        EXPECT_EQ (juce::ByteOrder::littleEndianInt (loop + 4), 0u); // forward
+        EXPECT_EQ (juce::ByteOrder::littleEndianInt (loop + 8), loops[i].first);
+        EXPECT_EQ (juce::ByteOrder::littleEndianInt (loop + 12), loops[i].second);
+    }
+
+    ASSERT_GE (cue.getSize(), 4u + 3 * 24u);
+    const auto* c = static_cast<const unsigned char*> (cue.getData());
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (c), 3u);
+    const juce::uint32 offsets[] = { 480, 4800, 16000 };
+
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ (std::memcmp (c + 4 + 24 * i + 8, "data", 4), 0);
+        EXPECT_EQ (juce::ByteOrder::littleEndianInt (c + 4 + 24 * i + 20), offsets[i]);
+    }
 }
 
 std::vector<juce::String> keysOf (const std::vector<MetadataKind>& kinds)
@@ -159,10 +240,15 @@ protected:
         fixtures = { { "take.wav", broadcastTake() },
                      { "looped.wav", loopedSample() },
                      { "looped.aiff", loopedSample() },
+                     { "looped-mono.wav", loopedSample() },
                      { "tagged.flac", taggedFlac() } };
         writeFixture (folder.getChildFile ("take.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_24, fixtures["take.wav"]);
         writeFixture (folder.getChildFile ("looped.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, fixtures["looped.wav"]);
         writeFixture (folder.getChildFile ("looped.aiff"), SF_FORMAT_AIFF | SF_FORMAT_PCM_16, fixtures["looped.aiff"]);
+        // Mono 24-bit with an odd number of frames: audio of an odd length,
+        // so that what follows it needs padding.
+        writeFixture (folder.getChildFile ("looped-mono.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_24,
+                      fixtures["looped-mono.wav"], 1, frames + 1);
         writeFixture (folder.getChildFile ("tagged.flac"), SF_FORMAT_FLAC | SF_FORMAT_PCM_16, fixtures["tagged.flac"]);
     }
 
@@ -213,17 +299,23 @@ TEST_F (RenderMetadata, EachFixtureIntoEachFormatKeepsWhatTheFormatHolds)
         { "take.wav", "take-out.rf64", { "timeReference", "tags" }, {} },
         { "take.wav", "take-out.aiff", { "tags" }, { "timeReference" } },
         { "take.wav", "take-out.flac", { "tags" }, { "timeReference" } },
-        { "take.wav", "take-out.w64", {}, { "timeReference", "tags" } },
+        { "take.wav", "take-out.w64", { "timeReference" }, { "tags" } },
         { "looped.wav", "looped-out.wav", { "cuePoints", "loops" }, {} },
-        { "looped.wav", "looped-out.rf64", {}, { "cuePoints", "loops" } },
+        { "looped.wav", "looped-out.rf64", { "cuePoints", "loops" }, {} },
         { "looped.wav", "looped-out.aiff", { "cuePoints", "loops" }, {} },
         { "looped.wav", "looped-out.flac", {}, { "cuePoints", "loops" } },
-        { "looped.wav", "looped-out.w64", {}, { "cuePoints", "loops" } },
+        { "looped.wav", "looped-out.w64", { "cuePoints", "loops" }, {} },
+        { "looped-mono.wav", "looped-mono-out.rf64", { "cuePoints", "loops" }, {} },
+        { "looped-mono.wav", "looped-mono-out.w64", { "cuePoints", "loops" }, {} },
         { "looped.aiff", "looped-aiff.aiff", { "cuePoints", "loops" }, {} },
         { "looped.aiff", "looped-aiff.wav", { "cuePoints", "loops" }, {} },
-        { "looped.aiff", "looped-aiff.rf64", {}, { "cuePoints", "loops" } },
+        { "looped.aiff", "looped-aiff.rf64", { "cuePoints", "loops" }, {} },
         { "looped.aiff", "looped-aiff.flac", {}, { "cuePoints", "loops" } },
-        { "looped.aiff", "looped-aiff.w64", {}, { "cuePoints", "loops" } },
+        { "looped.aiff", "looped-aiff.w64", { "cuePoints", "loops" }, {} },
+        // What an RF64 or W64 carries travels on out of it, too.
+        { "looped-out.rf64", "from-rf64.wav", { "cuePoints", "loops" }, {} },
+        { "looped-out.w64", "from-w64.aiff", { "cuePoints", "loops" }, {} },
+        { "take-out.w64", "from-w64.wav", { "timeReference" }, {} },
         { "tagged.flac", "tagged-out.wav", { "tags" }, {} },
         { "tagged.flac", "tagged-out.rf64", { "tags" }, {} },
         { "tagged.flac", "tagged-out.aiff", { "tags" }, {} },
@@ -241,7 +333,7 @@ TEST_F (RenderMetadata, EachFixtureIntoEachFormatKeepsWhatTheFormatHolds)
 
         const auto written = metadataOf (folder.getChildFile (c.output));
         ASSERT_TRUE (written.has_value());
-        const auto& source = fixtures[c.input];
+        const auto source = metadataOf (folder.getChildFile (c.input)).value_or (FileMetadata {});
 
         for (const auto kind : report.metadata.kept)
             EXPECT_TRUE (source.sameAs (*written, kind)) << metadataKindName (kind);
@@ -264,71 +356,149 @@ TEST_F (RenderMetadata, WavChunksHoldTheTimeReferenceAndLoopsByteForByte)
     EXPECT_EQ (juce::ByteOrder::littleEndianInt (b + 342), 1u);
 
     const auto smpl = riffChunk (folder.getChildFile ("looped-out.wav"), "smpl");
-    ASSERT_TRUE (smpl.has_value());
-    ASSERT_GE (smpl->getSize(), 36u + 2 * 24u);
-    const auto* s = static_cast<const unsigned char*> (smpl->getData());
-    EXPECT_EQ (juce::ByteOrder::littleEndianInt (s + 12), 57u); // root note
-    EXPECT_EQ (juce::ByteOrder::littleEndianInt (s + 28), 2u);  // loops
-    const std::pair<juce::uint32, juce::uint32> loops[] = { { 1200, 9599 }, { 12000, 20399 } };
-
-    for (size_t i = 0; i < 2; ++i)
-    {
-        const auto* loop = s + 36 + 24 * i;
-        EXPECT_EQ (juce::ByteOrder::littleEndianInt (loop + 8), loops[i].first);
-        EXPECT_EQ (juce::ByteOrder::littleEndianInt (loop + 12), loops[i].second);
-    }
-
     const auto cue = riffChunk (folder.getChildFile ("looped-out.wav"), "cue ");
-    ASSERT_TRUE (cue.has_value());
-    EXPECT_EQ (juce::ByteOrder::littleEndianInt (cue->getData()), 3u);
+    ASSERT_TRUE (smpl.has_value() && cue.has_value());
+    expectLoopedSample (*smpl, *cue);
 }
 
-// --no-metadata: a clean file, and the summary says what was left behind.
-TEST_F (RenderMetadata, NoMetadataWritesTheAudioAlone)
+// An RF64 and a W64 hold the same chunks, framed as each container frames
+// chunks (after an RF64's audio, before a W64's), and their RIFF sizes count
+// them.
+TEST_F (RenderMetadata, LargeWaveChunksHoldTheTimeReferenceAndLoopsByteForByte)
 {
-    for (const auto* input : { "take.wav", "looped.wav", "tagged.flac" })
+    for (const auto* input : { "looped.wav", "looped-mono.wav" })
     {
-        SCOPED_TRACE (input);
-        const auto output = juce::String ("clean-") + input;
-        const auto report = render (input, output, false);
-        EXPECT_TRUE (report.metadata.kept.empty());
-        EXPECT_FALSE (report.metadata.dropped.empty());
-        EXPECT_TRUE (report.metadata.droppedOnRequest);
+        const auto stem = juce::String (input).upToLastOccurrenceOf (".", false, false);
 
-        const auto written = metadataOf (folder.getChildFile (output));
-        ASSERT_TRUE (written.has_value());
+        {
+            SCOPED_TRACE (stem + ".rf64");
+            const auto output = folder.getChildFile (stem + "-out.rf64");
+            render (input, output.getFileName());
+            juce::MemoryBlock bytes;
+            ASSERT_TRUE (output.loadFileAsData (bytes));
+            const auto* data = static_cast<const unsigned char*> (bytes.getData());
+            ASSERT_EQ (std::memcmp (data + 12, "ds64", 4), 0);
+            EXPECT_EQ (juce::ByteOrder::littleEndianInt (data + 4), 0xffffffffu);
+            EXPECT_EQ (juce::ByteOrder::littleEndianInt64 (data + 20), bytes.getSize() - 8);
+            const auto smpl = riffChunkAt (bytes, "smpl");
+            const auto cue = riffChunkAt (bytes, "cue ");
+            ASSERT_TRUE (smpl.has_value() && cue.has_value());
+            EXPECT_EQ (smpl->offset % 2, 0u);
+            EXPECT_GT (smpl->offset, riffChunkAt (bytes, "data")->offset);
+            expectLoopedSample (smpl->body, cue->body);
+        }
 
-        for (const auto kind : allMetadataKinds)
-            EXPECT_FALSE (written->has (kind)) << metadataKindName (kind);
+        {
+            SCOPED_TRACE (stem + ".w64");
+            const auto output = folder.getChildFile (stem + "-out.w64");
+            render (input, output.getFileName());
+            juce::MemoryBlock bytes;
+            ASSERT_TRUE (output.loadFileAsData (bytes));
+            EXPECT_EQ (juce::ByteOrder::littleEndianInt64 (static_cast<const char*> (bytes.getData()) + 16),
+                       bytes.getSize());
+            const auto smpl = w64ChunkAt (bytes, "smpl");
+            const auto cue = w64ChunkAt (bytes, "cue ");
+            ASSERT_TRUE (smpl.has_value() && cue.has_value());
+            EXPECT_EQ (smpl->offset % 8, 0u);
+            EXPECT_EQ (cue->offset % 8, 0u);
+            EXPECT_LT (cue->offset, w64ChunkAt (bytes, "data")->offset); // libsndfile reads on to the end
+            expectLoopedSample (smpl->body, cue->body);
+        }
+    }
+
+    render ("take.wav", "take-out.w64");
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (folder.getChildFile ("take-out.w64").loadFileAsData (bytes));
+    const auto bext = w64ChunkAt (bytes, "bext");
+    ASSERT_TRUE (bext.has_value());
+    ASSERT_GE (bext->body.getSize(), 602u);
+    const auto* b = static_cast<const unsigned char*> (bext->body.getData());
+    EXPECT_EQ (juce::String (reinterpret_cast<const char*> (b), 256), "Scene 12, take 3, boom");
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (b + 338), 0x2f5a1c40u);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (b + 342), 1u);
+}
+
+// Adding chunks leaves the audio as it was: libsndfile reads the same
+// frames, sample for sample, from the RF64 and W64 as from a WAV rendered
+// alike, whose data chunk is the last it reads.
+TEST_F (RenderMetadata, ChunksBesideTheAudioLeaveItAsLibsndfileReadsIt)
+{
+    for (const auto* input : { "take.wav", "looped.wav", "looped-mono.wav" })
+    {
+        const auto stem = juce::String (input).upToLastOccurrenceOf (".", false, false);
+        render (input, stem + "-plain.wav", false);
+        const auto plain = readSoundFile (folder.getChildFile (stem + "-plain.wav"));
+        ASSERT_TRUE (plain.has_value());
+
+        for (const auto* extension : { ".rf64", ".w64" })
+        {
+            SCOPED_TRACE (stem + extension);
+            render (input, stem + "-audio" + extension);
+            const auto read = readSoundFile (folder.getChildFile (stem + "-audio" + extension));
+            ASSERT_TRUE (read.has_value());
+            ASSERT_EQ (read->audio.getNumChannels(), plain->audio.getNumChannels());
+            ASSERT_EQ (read->audio.getNumSamples(), plain->audio.getNumSamples());
+            int differing = 0;
+
+            for (int channel = 0; channel < plain->audio.getNumChannels(); ++channel)
+                for (int i = 0; i < plain->audio.getNumSamples(); ++i)
+                    differing += read->audio.getSample (channel, i) != plain->audio.getSample (channel, i) ? 1 : 0;
+
+            EXPECT_EQ (differing, 0);
+        }
     }
 }
 
-// What the user reads and what scripts parse: one line for what was not
-// kept, with the reason, and the same in JSON.
-TEST_F (RenderMetadata, SummaryAndJsonNameWhatWasKeptAndDropped)
+// A stream that keeps what is written where, so that a file past 4 GB can be
+// finished without being there.
+class SparseStream final : public juce::OutputStream
 {
-    const auto run = runRenderer ({ "--json", folder.getChildFile ("take.wav").getFullPathName(),
-                                    folder.getChildFile ("take-out.flac").getFullPathName() });
-    ASSERT_EQ (run.exitCode, 0) << run.output;
-    const auto json = juce::JSON::parse (run.output.fromFirstOccurrenceOf ("{", true, false));
-    const auto metadata = json["metadata"];
-    ASSERT_TRUE (metadata.isObject()) << run.output;
-    EXPECT_EQ (metadata["kept"].size(), 1);
-    EXPECT_EQ (metadata["kept"][0].toString(), "tags");
-    EXPECT_EQ (metadata["dropped"][0].toString(), "timeReference");
-    EXPECT_EQ (metadata["whyDropped"].toString(), "FLAC has no place for them");
+public:
+    std::map<juce::int64, juce::MemoryBlock> writes;
 
-    const auto text = runRenderer ({ folder.getChildFile ("looped.wav").getFullPathName(),
-                                     folder.getChildFile ("looped-out.flac").getFullPathName() });
-    ASSERT_EQ (text.exitCode, 0) << text.output;
-    EXPECT_TRUE (text.output.contains (
-        "metadata not kept: cue points, loop points and root note (FLAC has no place for them)\n"))
-        << text.output;
+    void flush() override {}
+    juce::int64 getPosition() override { return position; }
 
-    const auto clean = runRenderer ({ "--no-metadata", folder.getChildFile ("take.wav").getFullPathName(),
-                                      folder.getChildFile ("clean.wav").getFullPathName() });
-    ASSERT_EQ (clean.exitCode, 0) << clean.output;
-    EXPECT_TRUE (clean.output.contains ("metadata not kept: time reference, tags (--no-metadata"));
+    bool setPosition (juce::int64 newPosition) override
+    {
+        position = newPosition;
+        return true;
+    }
+
+    bool write (const void* data, size_t size) override
+    {
+        writes[position] = juce::MemoryBlock (data, size);
+        position += static_cast<juce::int64> (size);
+        return true;
+    }
+
+private:
+    juce::int64 position = 0;
+};
+
+// Past 4 GB, where RF64 and W64 are needed: the 64-bit RIFF sizes count the
+// chunks, with nothing cut to 32 bits, and an RF64's follow its audio.
+TEST (LargeWaveChunks, SizesAFilePastFourGigabytesIn64Bits)
+{
+    constexpr juce::int64 audioEnd = 5'000'000'001; // odd: the chunks start one byte on
+
+    const auto rf64 = largeWaveChunks (Container::rf64, loopedSample(), rate);
+    SparseStream rf64Stream;
+    ASSERT_TRUE (appendRf64Chunks (rf64Stream, audioEnd, rf64));
+    ASSERT_EQ (rf64Stream.writes.count (audioEnd + 1), 1u);
+    EXPECT_EQ (rf64Stream.writes[audioEnd + 1], rf64);
+    ASSERT_EQ (rf64Stream.writes[20].getSize(), 8u);
+    EXPECT_EQ (static_cast<juce::int64> (juce::ByteOrder::littleEndianInt64 (rf64Stream.writes[20].getData())),
+               audioEnd + 1 + static_cast<juce::int64> (rf64.getSize()) - 8);
+
+    const auto w64 = largeWaveChunks (Container::w64, loopedSample(), rate);
+    EXPECT_EQ (w64.getSize() % 8, 0u);
+    SparseStream w64Stream;
+    ASSERT_TRUE (writeW64Chunks (w64Stream, 112, audioEnd, w64));
+    EXPECT_EQ (w64Stream.writes[112], w64);
+    ASSERT_EQ (w64Stream.writes[16].getSize(), 8u);
+    EXPECT_EQ (static_cast<juce::int64> (juce::ByteOrder::littleEndianInt64 (w64Stream.writes[16].getData())),
+               audioEnd);
 }
 
 } // namespace

@@ -2,11 +2,13 @@
 
 #include "AiffInstrumentChunks.h"
 #include "FileMessages.h"
+#include "LargeWaveChunks.h"
 
 #include <sndfile.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <mutex>
 
 namespace quillfern::render
@@ -64,27 +66,60 @@ struct AudioOutputFile::Sink
     static Sink& of (void* user) { return *static_cast<Sink*> (user); }
 
     static sf_count_t length (void* user) { return of (user).end; }
-    static sf_count_t tell (void* user) { return of (user).stream->getPosition(); }
+    static sf_count_t tell (void* user) { return of (user).position; }
     static sf_count_t read (void*, sf_count_t, void*) { return 0; }
 
     static sf_count_t seek (sf_count_t offset, int whence, void* user)
     {
         auto& sink = of (user);
-        const auto base = whence == SEEK_CUR ? sink.stream->getPosition() : whence == SEEK_END ? sink.end : 0;
-        sink.stream->setPosition (std::max<juce::int64> (0, base + offset));
-        return sink.stream->getPosition();
+        const auto base = whence == SEEK_CUR ? sink.position : whence == SEEK_END ? sink.end : 0;
+        sink.position = std::max<juce::int64> (0, base + offset);
+        sink.stream->setPosition (sink.physical (sink.position));
+        return sink.position;
     }
 
     static sf_count_t write (const void* data, sf_count_t count, void* user)
     {
         auto& sink = of (user);
 
-        if (count <= 0 || ! sink.stream->write (data, static_cast<size_t> (count)))
+        if (count <= 0)
             return 0;
 
-        sink.end = std::max (sink.end, sink.stream->getPosition());
+        // A write across the room left for chunks goes on after that room.
+        const auto* bytes = static_cast<const char*> (data);
+        const auto before =
+            sink.position < sink.roomAt ? std::min<juce::int64> (count, sink.roomAt - sink.position) : 0;
+
+        if (sink.position < headKept)
+            sink.head.copyFrom (bytes, static_cast<size_t> (sink.position),
+                                static_cast<size_t> (std::min<juce::int64> (count, headKept - sink.position)));
+
+        if ((before > 0 && ! sink.stream->write (bytes, static_cast<size_t> (before)))
+            || (before < count
+                && ! (sink.stream->setPosition (sink.physical (sink.position + before))
+                      && sink.stream->write (bytes + before, static_cast<size_t> (count - before)))))
+            return 0;
+
+        sink.position += count;
+        sink.end = std::max (sink.end, sink.position);
         return count;
     }
+
+    // Leaves `size` bytes free at `at` (where libsndfile has written nothing
+    // yet but the header that it rewrites on closing): what libsndfile
+    // writes from there on lands after them.
+    void leaveRoom (juce::int64 at, juce::int64 size)
+    {
+        roomAt = at;
+        roomSize = size;
+    }
+
+    juce::int64 physical (juce::int64 logical) const { return logical >= roomAt ? logical + roomSize : logical; }
+
+    // The first bytes libsndfile wrote, to find where its header ends.
+    static constexpr juce::int64 headKept = 256;
+    juce::MemoryBlock head { static_cast<size_t> (headKept) };
+    juce::int64 position = 0, roomAt = std::numeric_limits<juce::int64>::max(), roomSize = 0;
 
     std::unique_ptr<juce::OutputStream> stream;
     juce::int64 end = 0;
@@ -112,6 +147,7 @@ juce::Result AudioOutputFile::open (double sampleRate, int numChannels, const Ou
         return cannotCreate (target, staged);
 
     sink = std::make_unique<Sink> (std::move (fileStream));
+    container = encoding.container;
     SF_INFO info {};
     info.samplerate = juce::roundToInt (sampleRate);
     info.channels = numChannels;
@@ -178,6 +214,26 @@ juce::Result AudioOutputFile::writingFailed() const
     return render::writingFailed (target, staged, sink != nullptr ? sink->stream.get() : nullptr);
 }
 
+void AudioOutputFile::setMetadataChunks (juce::MemoryBlock chunks)
+{
+    if (sink == nullptr || chunks.isEmpty())
+        return;
+
+    // libsndfile takes whatever follows a W64's audio for more audio, so a
+    // W64's chunks go before it, in room left where its header ends.
+    if (container == Container::w64)
+    {
+        const auto dataChunk = sink->end - 24;
+
+        if (sink->end > Sink::headKept || ! isW64DataChunkAt (sink->head, dataChunk))
+            return;
+
+        sink->leaveRoom (dataChunk, static_cast<juce::int64> (chunks.getSize()));
+    }
+
+    metadataChunks = std::move (chunks);
+}
+
 juce::Result AudioOutputFile::close()
 {
     if (sink == nullptr)
@@ -186,8 +242,11 @@ juce::Result AudioOutputFile::close()
     // Closing writes the headers, so a full disk shows up here.
     auto closed = sink->close();
 
-    if (closed && ! trailingAiffChunks.isEmpty())
-        closed = appendAiffChunks (*sink->stream, sink->end, trailingAiffChunks);
+    if (closed && ! metadataChunks.isEmpty())
+        closed = container == Container::aiff ? appendAiffChunks (*sink->stream, sink->end, metadataChunks)
+                 : container == Container::rf64
+                     ? appendRf64Chunks (*sink->stream, sink->end, metadataChunks)
+                     : writeW64Chunks (*sink->stream, sink->roomAt, sink->end + sink->roomSize, metadataChunks);
 
     sink->stream->flush();
 

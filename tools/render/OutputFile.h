@@ -33,8 +33,10 @@ public:
     // exactly what was written.
     bool write (juce::AudioBuffer<float>& block);
 
-    // Chunks appended to a finished AIFF (see AiffInstrumentChunks.h).
-    void setTrailingAiffChunks (juce::MemoryBlock chunks) { trailingAiffChunks = std::move (chunks); }
+    // Chunks libsndfile does not write, in the container's own framing (see
+    // AiffInstrumentChunks.h and LargeWaveChunks.h): appended to a finished
+    // AIFF or RF64, placed before a W64's audio. Before the first block.
+    void setMetadataChunks (juce::MemoryBlock chunks);
 
     // Finishes the file (its headers written) without putting it in place,
     // so that it can be read back through getWrittenFile() first.
@@ -64,7 +66,8 @@ private:
     std::optional<SampleQuantizer> quantizer;
     std::vector<float> floats;
     std::vector<int> integers;
-    juce::MemoryBlock trailingAiffChunks;
+    Container container = Container::wav;
+    juce::MemoryBlock metadataChunks;
 
     JUCE_DECLARE_NON_COPYABLE (AudioOutputFile)
 };

@@ -4,6 +4,7 @@
 #include "AudioInput.h"
 #include "FileMessages.h"
 #include "InputFile.h"
+#include "LargeWaveChunks.h"
 #include "MeterThread.h"
 #include "OutputFile.h"
 #include "PlotImage.h"
@@ -77,12 +78,35 @@ namespace
         return reader->getFramesRead();
     }
 
+    // The RF64 or W64 container a libsndfile format code names, if it is one.
+    std::optional<Container> largeWaveContainerOf (int format)
+    {
+        const auto type = format & SF_FORMAT_TYPEMASK;
+        return type == SF_FORMAT_RF64  ? std::optional (Container::rf64)
+               : type == SF_FORMAT_W64 ? std::optional (Container::w64)
+                                       : std::nullopt;
+    }
+
+    // What a file carries: what libsndfile reads, and from an RF64 or W64
+    // the chunks it leaves unread.
+    FileMetadata metadataOf (const AudioInput& reader, const juce::File& file)
+    {
+        auto metadata = readMetadata (reader.getHandle());
+        juce::String ignored;
+
+        if (const auto container = largeWaveContainerOf (reader.getFormat()); container.has_value())
+            if (auto stream = openInputFile (file, ignored); stream != nullptr)
+                readLargeWaveChunks (*container, *stream, metadata);
+
+        return metadata;
+    }
+
     // What the written file carries, as a reader will find it.
     FileMetadata writtenMetadata (const juce::File& written)
     {
         juce::String ignored;
         const auto reader = AudioInput::open (std::make_unique<juce::FileInputStream> (written), ignored);
-        return reader != nullptr ? readMetadata (reader->getHandle()) : FileMetadata {};
+        return reader != nullptr ? metadataOf (*reader, written) : FileMetadata {};
     }
 
     // Seconds since `start`, from the high-resolution clock.
@@ -198,14 +222,16 @@ juce::Result renderFile (const RenderJob& job, RenderReport& report, const Progr
     if (auto opened = file.open (sampleRate, numChannels, *encoding); opened.failed())
         return opened;
 
-    const auto metadata = readMetadata (reader->getHandle());
+    const auto metadata = metadataOf (*reader, input);
 
     if (job.keepMetadata)
     {
         offerMetadata (file.getHandle(), encoding->container, metadata);
 
         if (encoding->container == Container::aiff)
-            file.setTrailingAiffChunks (aiffInstrumentChunks (metadata));
+            file.setMetadataChunks (aiffInstrumentChunks (metadata));
+        else if (takesLargeWaveChunks (encoding->container))
+            file.setMetadataChunks (largeWaveChunks (encoding->container, metadata, sampleRate));
     }
 
     OfflineProcessor processor;

@@ -1,0 +1,424 @@
+#include "LargeWaveChunks.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+namespace quillfern::render
+{
+
+namespace
+{
+    using Guid = std::array<unsigned char, 16>;
+
+    // A W64 names a chunk that RIFF names with four characters by those
+    // characters followed by these twelve bytes.
+    constexpr unsigned char w64Suffix[12] = { 0xf3, 0xac, 0xd3, 0x11, 0x8c, 0xd1, 0x00, 0xc0, 0x4f, 0x8e, 0xdb, 0x8a };
+    constexpr Guid w64Riff {
+        'r', 'i', 'f', 'f', 0x2e, 0x91, 0xcf, 0x11, 0xa5, 0xd6, 0x28, 0xdb, 0x04, 0xc1, 0x00, 0x00
+    };
+
+    Guid w64Id (const char* fourCharacters)
+    {
+        Guid id {};
+        std::memcpy (id.data(), fourCharacters, 4);
+        std::memcpy (id.data() + 4, w64Suffix, sizeof (w64Suffix));
+        return id;
+    }
+
+    constexpr juce::int64 rf64RiffSizeAt = 20; // "RF64", -1, "WAVE", "ds64", its size, then the RIFF size
+    constexpr juce::int64 w64RiffSizeAt = 16;  // the riff GUID, then the file's length
+    constexpr juce::int64 w64HeaderSize = 40;  // riff GUID, its size and the wave GUID
+    constexpr size_t bextFixedSize = 602;      // everything before the coding history
+    constexpr size_t largestChunkRead = 1 << 16;
+    constexpr int mostCues = 100; // as many as libsndfile reads from any file
+    constexpr int mostLoops = 16;
+
+    void le32 (juce::MemoryOutputStream& out, juce::uint32 value)
+    {
+        out.writeInt (static_cast<int> (value));
+    }
+
+    void text (juce::MemoryOutputStream& out, const char* field, size_t size)
+    {
+        out.write (field, size);
+    }
+
+    juce::uint32 le32At (const void* data, size_t at)
+    {
+        return juce::ByteOrder::littleEndianInt (static_cast<const char*> (data) + at);
+    }
+
+    int loopTypeOf (int mode)
+    {
+        return mode == SF_LOOP_ALTERNATING ? 1 : mode == SF_LOOP_BACKWARD ? 2 : 0;
+    }
+
+    int loopModeOf (juce::uint32 type)
+    {
+        return type == 0   ? SF_LOOP_FORWARD
+               : type == 1 ? SF_LOOP_ALTERNATING
+               : type == 2 ? SF_LOOP_BACKWARD
+                           : SF_LOOP_NONE;
+    }
+
+    // The sampler chunk: root note, fine tuning and loops, whose ends it
+    // holds as the last sample played.
+    juce::MemoryBlock smplBody (const SF_INSTRUMENT& instrument, double sampleRate)
+    {
+        const auto loops = std::clamp (instrument.loop_count, 0, mostLoops);
+        const auto cents = std::clamp<int> (instrument.detune, 0, 50);
+        juce::MemoryOutputStream out;
+        le32 (out, 0); // manufacturer
+        le32 (out, 0); // product
+        le32 (out, sampleRate > 0 ? static_cast<juce::uint32> (std::lround (1.0e9 / sampleRate)) : 0);
+        le32 (out, static_cast<juce::uint32> (std::clamp<int> (instrument.basenote, 0, 127)));
+        le32 (out, static_cast<juce::uint32> (std::llround (cents / 100.0 * 4294967296.0) & 0xffffffffLL));
+        le32 (out, 0); // SMPTE format
+        le32 (out, 0); // SMPTE offset
+        le32 (out, static_cast<juce::uint32> (loops));
+        le32 (out, 0); // sampler data
+
+        for (int i = 0; i < loops; ++i)
+        {
+            const auto& loop = instrument.loops[i];
+            le32 (out, static_cast<juce::uint32> (i));
+            le32 (out, static_cast<juce::uint32> (loopTypeOf (loop.mode)));
+            le32 (out, loop.start);
+            le32 (out, loop.end > 0 ? loop.end - 1 : 0);
+            le32 (out, 0); // fraction
+            le32 (out, loop.count);
+        }
+
+        return out.getMemoryBlock();
+    }
+
+    juce::MemoryBlock cueBody (const std::vector<SF_CUE_POINT>& cues)
+    {
+        const auto count = std::min<size_t> (cues.size(), mostCues);
+        juce::MemoryOutputStream out;
+        le32 (out, static_cast<juce::uint32> (count));
+
+        for (size_t i = 0; i < count; ++i)
+        {
+            const auto& cue = cues[i];
+            le32 (out, static_cast<juce::uint32> (cue.indx));
+            le32 (out, cue.position);
+            out.write ("data", 4);
+            le32 (out, static_cast<juce::uint32> (cue.chunk_start));
+            le32 (out, static_cast<juce::uint32> (cue.block_start));
+            le32 (out, cue.sample_offset);
+        }
+
+        return out.getMemoryBlock();
+    }
+
+    juce::MemoryBlock bextBody (const SF_BROADCAST_INFO& info)
+    {
+        juce::MemoryOutputStream out;
+        text (out, info.description, sizeof (info.description));
+        text (out, info.originator, sizeof (info.originator));
+        text (out, info.originator_reference, sizeof (info.originator_reference));
+        text (out, info.origination_date, sizeof (info.origination_date));
+        text (out, info.origination_time, sizeof (info.origination_time));
+        le32 (out, info.time_reference_low);
+        le32 (out, info.time_reference_high);
+        out.writeShort (info.version);
+        text (out, info.umid, sizeof (info.umid));
+
+        for (const auto value : { info.loudness_value, info.loudness_range, info.max_true_peak_level,
+                                  info.max_momentary_loudness, info.max_shortterm_loudness })
+            out.writeShort (value);
+
+        text (out, info.reserved, sizeof (info.reserved));
+        text (out, info.coding_history, std::min<size_t> (info.coding_history_size, sizeof (info.coding_history)));
+        return out.getMemoryBlock();
+    }
+
+    std::optional<SF_INSTRUMENT> instrumentFrom (const juce::MemoryBlock& body)
+    {
+        if (body.getSize() < 36)
+            return std::nullopt;
+
+        const auto* data = body.getData();
+        SF_INSTRUMENT instrument {};
+        instrument.basenote = static_cast<char> (std::min<juce::uint32> (le32At (data, 12), 127));
+        instrument.detune = static_cast<char> (std::lround (le32At (data, 16) / 4294967296.0 * 100.0) % 100);
+        instrument.key_lo = 0;
+        instrument.key_hi = 127;
+        instrument.velocity_lo = 1;
+        instrument.velocity_hi = 127;
+        instrument.gain = 1;
+        const auto stored = std::min<size_t> (le32At (data, 28), (body.getSize() - 36) / 24);
+        instrument.loop_count = static_cast<int> (std::min<size_t> (stored, mostLoops));
+
+        for (int i = 0; i < instrument.loop_count; ++i)
+        {
+            const auto at = 36 + 24 * static_cast<size_t> (i);
+            auto& loop = instrument.loops[i];
+            loop.mode = loopModeOf (le32At (data, at + 4));
+            loop.start = le32At (data, at + 8);
+            loop.end = le32At (data, at + 12) + 1;
+            loop.count = le32At (data, at + 20);
+        }
+
+        return instrument;
+    }
+
+    std::vector<SF_CUE_POINT> cuesFrom (const juce::MemoryBlock& body)
+    {
+        std::vector<SF_CUE_POINT> cues;
+
+        if (body.getSize() < 4)
+            return cues;
+
+        const auto* data = body.getData();
+        const auto count = std::min<size_t> ({ le32At (data, 0), (body.getSize() - 4) / 24, size_t { mostCues } });
+
+        for (size_t i = 0; i < count; ++i)
+        {
+            const auto at = 4 + 24 * i;
+            SF_CUE_POINT cue {};
+            cue.indx = static_cast<int32_t> (le32At (data, at));
+            cue.position = le32At (data, at + 4);
+            std::memcpy (&cue.fcc_chunk, static_cast<const char*> (data) + at + 8, 4);
+            cue.chunk_start = static_cast<int32_t> (le32At (data, at + 12));
+            cue.block_start = static_cast<int32_t> (le32At (data, at + 16));
+            cue.sample_offset = le32At (data, at + 20);
+            cues.push_back (cue);
+        }
+
+        return cues;
+    }
+
+    std::optional<SF_BROADCAST_INFO> broadcastFrom (const juce::MemoryBlock& body)
+    {
+        if (body.getSize() < bextFixedSize)
+            return std::nullopt;
+
+        const auto* data = static_cast<const char*> (body.getData());
+        SF_BROADCAST_INFO info {};
+        size_t at = 0;
+        const auto field = [&] (char* target, size_t size)
+        {
+            std::memcpy (target, data + at, size);
+            at += size;
+        };
+
+        field (info.description, sizeof (info.description));
+        field (info.originator, sizeof (info.originator));
+        field (info.originator_reference, sizeof (info.originator_reference));
+        field (info.origination_date, sizeof (info.origination_date));
+        field (info.origination_time, sizeof (info.origination_time));
+        info.time_reference_low = le32At (data, at);
+        info.time_reference_high = le32At (data, at + 4);
+        info.version = static_cast<short> (juce::ByteOrder::littleEndianShort (data + at + 8));
+        at += 10;
+        field (info.umid, sizeof (info.umid));
+
+        for (auto* value : { &info.loudness_value, &info.loudness_range, &info.max_true_peak_level,
+                             &info.max_momentary_loudness, &info.max_shortterm_loudness })
+        {
+            *value = static_cast<int16_t> (juce::ByteOrder::littleEndianShort (data + at));
+            at += 2;
+        }
+
+        field (info.reserved, sizeof (info.reserved));
+        info.coding_history_size =
+            static_cast<uint32_t> (std::min (body.getSize() - bextFixedSize, sizeof (info.coding_history)));
+        field (info.coding_history, info.coding_history_size);
+        return info;
+    }
+
+    // One chunk as this container frames it: id, size, body and padding.
+    void chunk (juce::MemoryOutputStream& out, Container container, const char* id, const juce::MemoryBlock& body)
+    {
+        if (container == Container::w64)
+        {
+            const auto guid = w64Id (id);
+            out.write (guid.data(), guid.size());
+            out.writeInt64 (static_cast<juce::int64> (24 + body.getSize()));
+            out.write (body.getData(), body.getSize());
+            out.writeRepeatedByte (0, (8 - body.getSize() % 8) % 8);
+            return;
+        }
+
+        out.write (id, 4);
+        le32 (out, static_cast<juce::uint32> (body.getSize()));
+        out.write (body.getData(), body.getSize());
+        out.writeRepeatedByte (0, body.getSize() % 2);
+    }
+
+    bool readExactly (juce::InputStream& stream, juce::int64 at, void* target, size_t size)
+    {
+        return stream.setPosition (at) && stream.read (target, static_cast<int> (size)) == static_cast<int> (size);
+    }
+
+    // Each chunk of the file in turn, as its RIFF id ("smpl") and where its
+    // body lies; sizes come from the ds64 chunk for an RF64's audio.
+    template <typename Visit>
+    void forEachChunk (Container container, juce::InputStream& stream, Visit&& visit)
+    {
+        const auto length = stream.getTotalLength();
+        const auto isW64 = container == Container::w64;
+        unsigned char header[40] {};
+
+        if (! readExactly (stream, 0, header, isW64 ? 40 : 12))
+            return;
+
+        if (isW64 ? (std::memcmp (header, w64Riff.data(), 16) != 0
+                     || std::memcmp (header + 24, w64Id ("wave").data(), 16) != 0)
+                  : (std::memcmp (header, "RF64", 4) != 0 || std::memcmp (header + 8, "WAVE", 4) != 0))
+            return;
+
+        const auto headerSize = isW64 ? juce::int64 { 16 + 8 } : juce::int64 { 8 };
+        juce::int64 dataSize = -1;
+
+        for (auto at = isW64 ? w64HeaderSize : juce::int64 { 12 }; at + headerSize <= length;)
+        {
+            unsigned char id[24] {};
+
+            if (! readExactly (stream, at, id, static_cast<size_t> (headerSize)))
+                return;
+
+            juce::int64 bodySize = 0;
+            char name[4] {};
+
+            if (isW64)
+            {
+                if (std::memcmp (id + 4, w64Suffix, sizeof (w64Suffix)) == 0)
+                    std::memcpy (name, id, 4);
+
+                bodySize = static_cast<juce::int64> (juce::ByteOrder::littleEndianInt64 (id + 16)) - 24;
+            }
+            else
+            {
+                std::memcpy (name, id, 4);
+                const auto size32 = juce::ByteOrder::littleEndianInt (id + 4);
+                bodySize = std::memcmp (name, "data", 4) == 0 && size32 == 0xffffffffu ? dataSize : size32;
+            }
+
+            if (bodySize < 0 || bodySize > length)
+                return;
+
+            const auto body = at + headerSize;
+
+            if (! isW64 && std::memcmp (name, "ds64", 4) == 0 && bodySize >= 24)
+            {
+                unsigned char sizes[16] {};
+
+                if (! readExactly (stream, body, sizes, sizeof (sizes)))
+                    return;
+
+                dataSize = static_cast<juce::int64> (juce::ByteOrder::littleEndianInt64 (sizes + 8));
+            }
+
+            visit (name, body, bodySize);
+            const auto end = body + bodySize;
+            at = isW64 ? (end + 7) / 8 * 8 : end + (end % 2);
+        }
+    }
+} // namespace
+
+bool takesLargeWaveChunks (Container container)
+{
+    return container == Container::rf64 || container == Container::w64;
+}
+
+juce::MemoryBlock largeWaveChunks (Container container, const FileMetadata& metadata, double sampleRate)
+{
+    juce::MemoryOutputStream chunks;
+
+    if (! takesLargeWaveChunks (container))
+        return {};
+
+    if (container == Container::w64 && metadata.broadcast.has_value())
+        chunk (chunks, container, "bext", bextBody (*metadata.broadcast));
+
+    if (metadata.instrument.has_value())
+        chunk (chunks, container, "smpl", smplBody (*metadata.instrument, sampleRate));
+
+    if (! metadata.cues.empty())
+        chunk (chunks, container, "cue ", cueBody (metadata.cues));
+
+    return chunks.getMemoryBlock();
+}
+
+bool appendRf64Chunks (juce::OutputStream& stream, juce::int64 length, const juce::MemoryBlock& chunks)
+{
+    if (length < 36)
+        return false;
+
+    // RIFF chunks start on even offsets; the RIFF size leaves out the eight
+    // bytes before it.
+    const auto start = length + (length % 2);
+    const auto end = start + static_cast<juce::int64> (chunks.getSize());
+    juce::MemoryOutputStream size;
+    size.writeInt64 (end - 8);
+    const char pad = 0;
+
+    return stream.setPosition (length) && (start == length || stream.write (&pad, 1))
+           && stream.write (chunks.getData(), chunks.getSize()) && stream.setPosition (rf64RiffSizeAt)
+           && stream.write (size.getData(), size.getDataSize());
+}
+
+bool isW64DataChunkAt (const juce::MemoryBlock& header, juce::int64 at)
+{
+    const auto data = w64Id ("data");
+    return at >= w64HeaderSize && at % 8 == 0 && at + 16 <= static_cast<juce::int64> (header.getSize())
+           && std::memcmp (static_cast<const char*> (header.getData()) + at, data.data(), data.size()) == 0;
+}
+
+bool writeW64Chunks (juce::OutputStream& stream, juce::int64 at, juce::int64 length, const juce::MemoryBlock& chunks)
+{
+    // The riff size is the whole file's length.
+    juce::MemoryOutputStream size;
+    size.writeInt64 (length);
+
+    return at >= w64HeaderSize && stream.setPosition (at) && stream.write (chunks.getData(), chunks.getSize())
+           && stream.setPosition (w64RiffSizeAt) && stream.write (size.getData(), size.getDataSize());
+}
+
+void readLargeWaveChunks (Container container, juce::InputStream& stream, FileMetadata& metadata)
+{
+    if (! takesLargeWaveChunks (container))
+        return;
+
+    std::optional<SF_INSTRUMENT> instrument;
+    std::optional<SF_BROADCAST_INFO> broadcast;
+    std::vector<SF_CUE_POINT> cues;
+
+    forEachChunk (container, stream,
+                  [&] (const char* name, juce::int64 at, juce::int64 size)
+                  {
+                      const auto wanted = std::memcmp (name, "smpl", 4) == 0 || std::memcmp (name, "cue ", 4) == 0
+                                          || std::memcmp (name, "bext", 4) == 0;
+
+                      if (! wanted || size > static_cast<juce::int64> (largestChunkRead))
+                          return;
+
+                      juce::MemoryBlock body (static_cast<size_t> (size));
+
+                      if (! readExactly (stream, at, body.getData(), body.getSize()))
+                          return;
+
+                      if (std::memcmp (name, "smpl", 4) == 0 && ! instrument.has_value())
+                          instrument = instrumentFrom (body);
+                      else if (std::memcmp (name, "cue ", 4) == 0 && cues.empty())
+                          cues = cuesFrom (body);
+                      else if (std::memcmp (name, "bext", 4) == 0 && ! broadcast.has_value())
+                          broadcast = broadcastFrom (body);
+                  });
+
+    if (! metadata.instrument.has_value())
+        metadata.instrument = instrument;
+
+    if (metadata.cues.empty())
+        metadata.cues = cues;
+
+    if (! metadata.broadcast.has_value())
+        metadata.broadcast = broadcast;
+}
+
+} // namespace quillfern::render
