@@ -1,6 +1,8 @@
 #include "fuzz/AudioInputCheck.h"
 
 #include "render/AudioInput.h"
+#include "render/FileMetadata.h"
+#include "render/LargeWaveChunks.h"
 #include "render/Renderer.h"
 #include "render/SignalMeter.h"
 
@@ -28,6 +30,15 @@ namespace
 
 std::string checkReadingAudio (QuillfernAudioProcessor& processor, const std::uint8_t* data, std::size_t size)
 {
+    // The renderer's own reader of the metadata chunks in RF64 and W64 files
+    // parses the same untrusted bytes, apart from the audio reader.
+    for (const auto container : { render::Container::rf64, render::Container::w64 })
+    {
+        juce::MemoryInputStream stream (data, size, false);
+        render::FileMetadata metadata;
+        render::readLargeWaveChunks (container, stream, metadata);
+    }
+
     juce::String error;
     auto input = render::AudioInput::open (std::make_unique<juce::MemoryInputStream> (data, size, false), error);
 
