@@ -104,18 +104,15 @@ namespace
                                  static_cast<int> (height), false);
             image.getProperties()->set ("originalImageHadAlpha", image.hasAlphaChannel());
             pixels.emplace (image, juce::Image::BitmapData::writeOnly);
-            const auto withAlpha = image.hasAlphaChannel();
 
             // libpng writes each row straight into the image, in the order the
             // framework's pixels keep their channels in memory; then only the
             // pixels that are not opaque need premultiplying.
             png_set_bgr (png);
-            if (withAlpha)
+            if (hasAlpha)
                 png_set_add_alpha (png, 0xff, PNG_FILLER_AFTER);
-            else if ((colourType & PNG_COLOR_MASK_ALPHA) != 0)
-                png_set_strip_alpha (png);
             png_read_update_info (png, info);
-            const auto pixelBytes = withAlpha ? 4 : 3;
+            const auto pixelBytes = hasAlpha ? 4 : 3;
             offerLargePages (*pixels, height);
             if (pixels->pixelStride != pixelBytes
                 || png_get_rowbytes (png, info) != static_cast<size_t> (width) * static_cast<size_t> (pixelBytes))
@@ -125,7 +122,7 @@ namespace
             {
                 auto* line = pixels->getLinePointer (y);
                 png_read_row (png, line, nullptr);
-                if (withAlpha)
+                if (hasAlpha)
                 {
                     auto* pixel = reinterpret_cast<juce::PixelARGB*> (line);
                     for (png_uint_32 x = 0; x < width; ++x)
