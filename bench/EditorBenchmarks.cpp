@@ -113,23 +113,24 @@ namespace
         state.counters["resident_growth_mb"] = growth;
     }
 
-    // One 2x knob strip, the largest picture, decoded by the editor's own
-    // decoder and by the framework's loader in the same run.
-    void Editor_DecodeStrip2x (benchmark::State& state)
+    // One piece of a 2x knob strip (five frames), the most a knob's paint
+    // decodes, by the editor's own decoder and by the framework's loader in
+    // the same run.
+    void Editor_DecodeStripPiece2x (benchmark::State& state)
     {
         for (auto _ : state)
             benchmark::DoNotOptimize (quillfern::pictures::decodePicture (
-                BinaryData::depthKnob2x_png, static_cast<size_t> (BinaryData::depthKnob2x_pngSize)));
+                BinaryData::depthKnob2x_06_png, static_cast<size_t> (BinaryData::depthKnob2x_06_pngSize)));
     }
-    void Editor_DecodeStrip2xFramework (benchmark::State& state)
+    void Editor_DecodeStripPiece2xFramework (benchmark::State& state)
     {
         for (auto _ : state)
             benchmark::DoNotOptimize (juce::ImageFileFormat::loadFrom (
-                BinaryData::depthKnob2x_png, static_cast<size_t> (BinaryData::depthKnob2x_pngSize)));
+                BinaryData::depthKnob2x_06_png, static_cast<size_t> (BinaryData::depthKnob2x_06_pngSize)));
     }
 
-    BENCHMARK (Editor_DecodeStrip2x)->Unit (benchmark::kMillisecond);
-    BENCHMARK (Editor_DecodeStrip2xFramework)->Unit (benchmark::kMillisecond);
+    BENCHMARK (Editor_DecodeStripPiece2x)->Unit (benchmark::kMillisecond);
+    BENCHMARK (Editor_DecodeStripPiece2xFramework)->Unit (benchmark::kMillisecond);
     BENCHMARK (Editor_FullPaint)->Unit (benchmark::kMicrosecond);
     BENCHMARK (Editor_ImageCopy)->Unit (benchmark::kMicrosecond);
     BENCHMARK (Editor_FullPaint2x)->Unit (benchmark::kMicrosecond);

@@ -45,7 +45,17 @@ quillfern_warnings_on_sources(${QUILLFERN_SOURCES})
 target_include_directories(Quillfern PUBLIC "${PROJECT_SOURCE_DIR}/Source")
 
 # The editor's pictures, compiled in as BinaryData::<name>_png, each also at
-# twice the resolution for high-density screens (<name>2x_png).
+# twice the resolution for high-density screens (<name>2x_png). The 2x knob
+# strips come in 13 pieces of five frames each (<name>2x_00_png ...).
+set(QUILLFERN_STRIP_PIECES_2X)
+foreach(strip depthKnob snapKnob)
+  foreach(piece RANGE 12)
+    if(piece LESS 10)
+      set(piece "0${piece}")
+    endif()
+    list(APPEND QUILLFERN_STRIP_PIECES_2X "${PROJECT_SOURCE_DIR}/Resources/${strip}2x_${piece}.png")
+  endforeach()
+endforeach()
 juce_add_binary_data(QuillfernBinaryData
   HEADER_NAME BinaryData.h
   NAMESPACE BinaryData
@@ -55,8 +65,7 @@ juce_add_binary_data(QuillfernBinaryData
     "${PROJECT_SOURCE_DIR}/Resources/snapKnob.png"
     "${PROJECT_SOURCE_DIR}/Resources/bypassBtnOn.png"
     "${PROJECT_SOURCE_DIR}/Resources/background2x.png"
-    "${PROJECT_SOURCE_DIR}/Resources/depthKnob2x.png"
-    "${PROJECT_SOURCE_DIR}/Resources/snapKnob2x.png"
+    ${QUILLFERN_STRIP_PIECES_2X}
     "${PROJECT_SOURCE_DIR}/Resources/bypassBtnOn2x.png")
 set_target_properties(QuillfernBinaryData PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
@@ -90,6 +99,7 @@ set(QUILLFERN_EDITOR_SOURCES
   Source/editor/QuillfernAudioProcessorEditor.cpp
   Source/editor/CustomLookAndFeel.cpp
   Source/editor/PictureAtScale.cpp
+  Source/editor/KnobStrip.cpp
   Source/editor/AreaResampler.cpp
   Source/editor/EditorPictures.cpp
   Source/editor/PictureDecoder.cpp

@@ -3,12 +3,15 @@
 // and turn the right way, a lit button that swaps only its face, and plain
 // plate where the editor writes its value texts. The 2x set for high-density
 // screens must hold to the same, at twice the size, and reduce to the 1x set.
+#include "support/StripPieces.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -17,6 +20,7 @@ namespace
 {
 constexpr int frameSize = 193;
 constexpr int frameCount = 65;
+constexpr int framesPerPiece = 5; // each piece of a 2x strip
 const juce::Rectangle<int> buttonArea { 50, 28, 47, 47 };
 
 juce::File resource (const char* name)
@@ -26,7 +30,7 @@ juce::File resource (const char* name)
 
 juce::Image load (const char* name)
 {
-    return juce::ImageFileFormat::loadFrom (resource (name));
+    return quillfern::test::committedPicture (juce::File (QUILLFERN_RESOURCES_DIR), name);
 }
 
 const juce::Image& background()
@@ -121,21 +125,28 @@ float pointerDirection (const juce::Image& f, int density)
 
 struct ExpectedPicture
 {
-    const char* name;
+    std::string name;
     int width, height;
     int pngColourType; // 2: truecolour, 6: truecolour with alpha
 };
 
-const ExpectedPicture pictures[] = {
-    { "background.png", 643, 403, 2 },
-    { "depthKnob.png", frameSize, frameSize* frameCount, 6 },
-    { "snapKnob.png", frameSize, frameSize* frameCount, 6 },
-    { "bypassBtnOn.png", 47, 47, 6 },
-    { "background2x.png", 1286, 806, 2 },
-    { "depthKnob2x.png", 2 * frameSize, 2 * frameSize* frameCount, 2 },
-    { "snapKnob2x.png", 2 * frameSize, 2 * frameSize* frameCount, 2 },
-    { "bypassBtnOn2x.png", 94, 94, 6 },
-};
+// Every committed file: the 2x knob strips come as pieces of whole frames.
+std::vector<ExpectedPicture> expectedPictures()
+{
+    std::vector<ExpectedPicture> pictures {
+        { "background.png", 643, 403, 2 },
+        { "depthKnob.png", frameSize, frameSize * frameCount, 6 },
+        { "snapKnob.png", frameSize, frameSize * frameCount, 6 },
+        { "bypassBtnOn.png", 47, 47, 6 },
+        { "background2x.png", 1286, 806, 2 },
+        { "bypassBtnOn2x.png", 94, 94, 6 },
+    };
+    for (const auto* strip : { "depthKnob2x", "snapKnob2x" })
+        for (int piece = 0; piece * framesPerPiece < frameCount; ++piece)
+            pictures.push_back ({ juce::String::formatted ("%s_%02d.png", strip, piece).toStdString(), 2 * frameSize,
+                                  2 * frameSize * std::min (framesPerPiece, frameCount - piece * framesPerPiece), 2 });
+    return pictures;
+}
 
 struct StripPlace
 {
@@ -190,11 +201,11 @@ int largestDifferenceAfterReduction (const juce::Image& twice, const juce::Image
 
 TEST (Artwork, PicturesHaveTheirSizesFormatsAndNoTransparentPixel)
 {
-    for (const auto& p : pictures)
+    for (const auto& p : expectedPictures())
     {
         SCOPED_TRACE (p.name);
         juce::MemoryBlock bytes;
-        ASSERT_TRUE (resource (p.name).loadFileAsData (bytes));
+        ASSERT_TRUE (resource (p.name.c_str()).loadFileAsData (bytes));
         ASSERT_GT (bytes.getSize(), 26u);
         EXPECT_EQ (static_cast<int> (static_cast<const juce::uint8*> (bytes.getData())[25]), p.pngColourType);
 

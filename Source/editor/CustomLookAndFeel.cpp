@@ -8,26 +8,27 @@
 
 namespace
 {
-// Frames of a strip are stacked top to bottom, one per 1/64 of the range; the
-// frame is as tall as the knob. A frame that would run past the strip's end
-// becomes the last whole frame, never a part of one. Heights and offsets are
-// in editor pixels at either density of the strip.
-void drawStripFrame (juce::Graphics& g, const PictureResource& picture, int width, int height, float position,
+// One frame of a knob's strip, chosen by the knob's position; the frame is as
+// tall as the knob. A frame that would run past the end of the picture it is
+// in becomes that picture's last whole frame, never a part of one. Heights
+// and offsets are in editor pixels at either density.
+void drawStripFrame (juce::Graphics& g, const KnobStrip& strip, int width, int height, float position,
                      const juce::Component& knob)
 {
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    const auto frameIndex = knobFrameAt (position);
+    const auto source =
+        stripPictureFor (strip, frameIndex, g.getInternalContext().getPhysicalPixelScaleFactor());
     const auto* editor = knob.findParentComponentOfClass<juce::AudioProcessorEditor>();
-    const PictureAtScale strip (
-        g, picture, editor != nullptr ? editor->getLocalPoint (&knob, juce::Point<int>()) : juce::Point<int>());
+    const PictureAtScale picture (g, source.resource,
+                                  editor != nullptr ? editor->getLocalPoint (&knob, juce::Point<int>())
+                                                    : juce::Point<int>());
 
-    // A value that is not a number reads as 0 and never reaches the integer
-    // conversion, whose result would be undefined.
-    const auto frameIndex = std::isnan (position) ? 0 : static_cast<int> (position * 64.0f);
-    auto offset = frameIndex * height;
-    if (offset > strip.getHeight() - height)
-        offset = strip.getHeight() - height;
+    auto offset = (frameIndex - source.firstFrame) * height;
+    if (offset > picture.getHeight() - height)
+        offset = picture.getHeight() - height;
 
-    strip.draw (g, 0, 0, width, height, 0, offset);
+    picture.draw (g, 0, 0, width, height, 0, offset);
 }
 } // namespace
 

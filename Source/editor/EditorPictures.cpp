@@ -2,13 +2,79 @@
 
 #include "editor/PictureDecoder.h"
 
+#include <algorithm>
+#include <iterator>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 namespace quillfern::pictures
 {
-void decodeTogether (float scale)
+namespace
+{
+    const PicturePiece depthPieces2x[] = {
+    { BinaryData::depthKnob2x_00_png, BinaryData::depthKnob2x_00_pngSize },
+    { BinaryData::depthKnob2x_01_png, BinaryData::depthKnob2x_01_pngSize },
+    { BinaryData::depthKnob2x_02_png, BinaryData::depthKnob2x_02_pngSize },
+    { BinaryData::depthKnob2x_03_png, BinaryData::depthKnob2x_03_pngSize },
+    { BinaryData::depthKnob2x_04_png, BinaryData::depthKnob2x_04_pngSize },
+    { BinaryData::depthKnob2x_05_png, BinaryData::depthKnob2x_05_pngSize },
+    { BinaryData::depthKnob2x_06_png, BinaryData::depthKnob2x_06_pngSize },
+    { BinaryData::depthKnob2x_07_png, BinaryData::depthKnob2x_07_pngSize },
+    { BinaryData::depthKnob2x_08_png, BinaryData::depthKnob2x_08_pngSize },
+    { BinaryData::depthKnob2x_09_png, BinaryData::depthKnob2x_09_pngSize },
+    { BinaryData::depthKnob2x_10_png, BinaryData::depthKnob2x_10_pngSize },
+    { BinaryData::depthKnob2x_11_png, BinaryData::depthKnob2x_11_pngSize },
+    { BinaryData::depthKnob2x_12_png, BinaryData::depthKnob2x_12_pngSize },
+    };
+    const PicturePiece snapPieces2x[] = {
+    { BinaryData::snapKnob2x_00_png, BinaryData::snapKnob2x_00_pngSize },
+    { BinaryData::snapKnob2x_01_png, BinaryData::snapKnob2x_01_pngSize },
+    { BinaryData::snapKnob2x_02_png, BinaryData::snapKnob2x_02_pngSize },
+    { BinaryData::snapKnob2x_03_png, BinaryData::snapKnob2x_03_pngSize },
+    { BinaryData::snapKnob2x_04_png, BinaryData::snapKnob2x_04_pngSize },
+    { BinaryData::snapKnob2x_05_png, BinaryData::snapKnob2x_05_pngSize },
+    { BinaryData::snapKnob2x_06_png, BinaryData::snapKnob2x_06_pngSize },
+    { BinaryData::snapKnob2x_07_png, BinaryData::snapKnob2x_07_pngSize },
+    { BinaryData::snapKnob2x_08_png, BinaryData::snapKnob2x_08_pngSize },
+    { BinaryData::snapKnob2x_09_png, BinaryData::snapKnob2x_09_pngSize },
+    { BinaryData::snapKnob2x_10_png, BinaryData::snapKnob2x_10_pngSize },
+    { BinaryData::snapKnob2x_11_png, BinaryData::snapKnob2x_11_pngSize },
+    { BinaryData::snapKnob2x_12_png, BinaryData::snapKnob2x_12_pngSize },
+    };
+
+    // The key the image cache files a picture decoded from memory under.
+    juce::int64 cacheKey (const char* png)
+    {
+        return static_cast<juce::int64> (reinterpret_cast<juce::pointer_sized_int> (png));
+    }
+} // namespace
+
+KnobStrip depthStrip()
+{
+    return { BinaryData::depthKnob_png, BinaryData::depthKnob_pngSize, depthPieces2x,
+             static_cast<int> (std::size (depthPieces2x)) };
+}
+
+KnobStrip snapStrip()
+{
+    return { BinaryData::snapKnob_png, BinaryData::snapKnob_pngSize, snapPieces2x,
+             static_cast<int> (std::size (snapPieces2x)) };
+}
+
+juce::Image cachedPicture (const char* png, int size)
+{
+    auto image = juce::ImageCache::getFromHashCode (cacheKey (png));
+    if (image.isNull() && size > 0)
+    {
+        image = decodePicture (png, static_cast<size_t> (size));
+        if (image.isValid())
+            juce::ImageCache::addImageToCache (image, cacheKey (png));
+    }
+    return image;
+}
+
+void decodeTogether (float scale, std::initializer_list<PictureResource> pictures)
 {
     struct Job
     {
@@ -16,18 +82,14 @@ void decodeTogether (float scale)
         int size;
         juce::Image image;
     };
-    // The key the image cache files a picture decoded from memory under.
-    const auto cacheKey = [] (const char* png)
-    { return static_cast<juce::int64> (reinterpret_cast<juce::pointer_sized_int> (png)); };
-
     std::vector<Job> missing;
     const auto twice = drawsFrom2x (scale);
-    // Largest first: the strips, then the plate, then the lamp.
-    for (const auto& picture : { depthStrip(), snapStrip(), background(), litButton() })
+    for (const auto& picture : pictures)
     {
         const auto* png = twice ? picture.png2x : picture.png;
         const auto size = twice ? picture.png2xSize : picture.pngSize;
-        if (juce::ImageCache::getFromHashCode (cacheKey (png)).isNull())
+        const auto listed = std::any_of (missing.begin(), missing.end(), [png] (const Job& job) { return job.png == png; });
+        if (! listed && juce::ImageCache::getFromHashCode (cacheKey (png)).isNull())
             missing.push_back ({ png, size, {} });
     }
     if (missing.size() < 2)

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "BinaryData.h"
+#include "editor/KnobStrip.h"
 #include "editor/PictureAtScale.h"
+
+#include <initializer_list>
 
 // The editor's pictures, each at both densities.
 namespace quillfern::pictures
@@ -18,23 +21,19 @@ inline PictureResource litButton()
              BinaryData::bypassBtnOn2x_pngSize };
 }
 
-inline PictureResource depthStrip()
-{
-    return { BinaryData::depthKnob_png, BinaryData::depthKnob_pngSize, BinaryData::depthKnob2x_png,
-             BinaryData::depthKnob2x_pngSize };
-}
-
-inline PictureResource snapStrip()
-{
-    return { BinaryData::snapKnob_png, BinaryData::snapKnob_pngSize, BinaryData::snapKnob2x_png,
-             BinaryData::snapKnob2x_pngSize };
-}
+// The knob strips, the 2x ones in pieces.
+KnobStrip depthStrip();
+KnobStrip snapStrip();
 } // namespace quillfern::pictures
 
 namespace quillfern::pictures
 {
-// Every picture a paint at `scale` draws from, decoded side by side where the
-// image cache lacks it: at 2x the two knob strips are most of the work of
-// opening the editor, and one after the other they make the user wait.
-void decodeTogether (float scale);
+// The pictures a paint at `scale` draws from, decoded side by side where the
+// image cache lacks them, so that the first paint does not decode one after
+// the other while the user waits.
+void decodeTogether (float scale, std::initializer_list<PictureResource> pictures);
+
+// A compiled-in picture as the image cache holds it, under the key the cache
+// gives the bytes at that address; decoded and added on the first request.
+juce::Image cachedPicture (const char* png, int size);
 } // namespace quillfern::pictures

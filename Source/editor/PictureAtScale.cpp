@@ -1,6 +1,7 @@
 #include "editor/PictureAtScale.h"
 
 #include "editor/AreaResampler.h"
+#include "editor/EditorPictures.h"
 
 #include <cmath>
 #include <cstring>
@@ -42,13 +43,13 @@ PictureAtScale::PictureAtScale (juce::Graphics& g, const PictureResource& resour
 {
     if (drawsFrom2x (scale))
     {
-        image = juce::ImageCache::getFromMemory (resource.png2x, resource.png2xSize);
+        image = quillfern::pictures::cachedPicture (resource.png2x, resource.png2xSize);
         density = 2;
         key = resource.png2x;
     }
     else
     {
-        image = juce::ImageCache::getFromMemory (resource.png, resource.pngSize);
+        image = quillfern::pictures::cachedPicture (resource.png, resource.pngSize);
         key = resource.png;
     }
     resampled = ! near (scale, static_cast<float> (density));

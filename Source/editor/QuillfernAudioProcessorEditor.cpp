@@ -138,7 +138,17 @@ void QuillfernAudioProcessorEditor::paint (juce::Graphics& g)
     g.fillAll (juce::Colour (0xff555555));
     g.setOpacity (1.0f);
 
-    quillfern::pictures::decodeTogether (g.getInternalContext().getPhysicalPixelScaleFactor());
+    // What this paint and its knobs' paints draw, decoded side by side.
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto knobPicture = [scale] (const KnobStrip& strip, juce::Slider& slider)
+    {
+        const auto position = static_cast<float> (slider.valueToProportionOfLength (slider.getValue()));
+        return stripPictureFor (strip, knobFrameAt (position), scale).resource;
+    };
+    quillfern::pictures::decodeTogether (scale, { quillfern::pictures::background(),
+                                                  knobPicture (quillfern::pictures::depthStrip(), *depthSlider),
+                                                  knobPicture (quillfern::pictures::snapStrip(), *snapSlider),
+                                                  quillfern::pictures::litButton() });
     PictureAtScale (g, quillfern::pictures::background()).drawAt (g, 0, 0);
 
     if (enableButton->getToggleState())

@@ -3,10 +3,12 @@
 // stay those of scale 1 (EditorTest checks scale 1 to the pixel).
 #include "BinaryData.h"
 #include "editor/DesktopScale.h"
+#include "editor/EditorPictures.h"
 #include "editor/EditorHarness.h"
 #include "support/AreaResampled.h"
 #include "editor/QuillfernAudioProcessorEditor.h"
 #include "support/ProcessorFixture.h"
+#include "support/StripPieces.h"
 
 #include <gtest/gtest.h>
 
@@ -35,15 +37,26 @@ juce::Image frameOf (const juce::Image& strip, int k, int size)
     return strip.getClippedImage ({ 0, k * size, size, size });
 }
 
+// A 2x strip as the editor has it compiled in, its pieces stacked.
+juce::Image strip2x (const KnobStrip& strip)
+{
+    return stackedPieces (
+        [&] (int piece)
+        {
+            return piece < strip.pieceCount2x ? decode (strip.pieces2x[piece].png, strip.pieces2x[piece].pngSize)
+                                               : juce::Image();
+        });
+}
+
 const juce::Image& depthStrip2x()
 {
-    static const auto strip = decode (BinaryData::depthKnob2x_png, BinaryData::depthKnob2x_pngSize);
+    static const auto strip = strip2x (quillfern::pictures::depthStrip());
     return strip;
 }
 
 const juce::Image& snapStrip2x()
 {
-    static const auto strip = decode (BinaryData::snapKnob2x_png, BinaryData::snapKnob2x_pngSize);
+    static const auto strip = strip2x (quillfern::pictures::snapStrip());
     return strip;
 }
 
@@ -111,7 +124,33 @@ TEST_P (EditorAtScale2, ShowsThe2xPicturesPixelForPixelAtTheirPlaces)
 INSTANTIATE_TEST_SUITE_P (Values, EditorAtScale2,
                           ::testing::Values (ScaleCase { 0.3f, 0.6f, true, 19, 38, "30 %", "60 %" },
                                              ScaleCase { 0.0f, 1.0f, false, 0, 64, "0 %", "100 %" },
-                                             ScaleCase { 0.5f, 0.999f, true, 32, 63, "50 %", "99 %" }));
+                                             ScaleCase { 0.5f, 0.999f, true, 32, 63, "50 %", "99 %" },
+                                             // the first frames of two pieces of the 2x strips
+                                             ScaleCase { 0.313f, 0.079f, false, 20, 5, "31 %", "7 %" }));
+
+// At 2x the first paint decodes, of each strip, the piece holding the frame
+// its knob shows and no other; the rest wait until a knob turns to them.
+TEST (EditorAtScale2Pictures, FirstPaintDecodesOnlyThePiecesShown)
+{
+    juce::ImageCache::releaseUnusedImages();
+    auto processor = makeProcessor (2);
+    QuillfernAudioProcessorEditor editor (*processor);
+    editor.timerCallback(); // the defaults: Depth frame 19 (piece 3), Snap frame 38 (piece 7)
+    snapshot (editor, 2.0f);
+
+    const auto decodedPieces = [] (const KnobStrip& strip)
+    {
+        std::vector<int> pieces;
+        for (int i = 0; i < strip.pieceCount2x; ++i)
+            if (juce::ImageCache::getFromHashCode (
+                    static_cast<juce::int64> (reinterpret_cast<juce::pointer_sized_int> (strip.pieces2x[i].png)))
+                    .isValid())
+                pieces.push_back (i);
+        return pieces;
+    };
+    EXPECT_EQ (decodedPieces (quillfern::pictures::depthStrip()), std::vector<int> { 3 });
+    EXPECT_EQ (decodedPieces (quillfern::pictures::snapStrip()), std::vector<int> { 7 });
+}
 
 int channelDistance (juce::Colour a, juce::Colour b)
 {

@@ -23,9 +23,10 @@ const std::vector<Picture> everyPicture {
     { "bypassBtnOn", BinaryData::bypassBtnOn_png, BinaryData::bypassBtnOn_pngSize },
     { "bypassBtnOn2x", BinaryData::bypassBtnOn2x_png, BinaryData::bypassBtnOn2x_pngSize },
     { "depthKnob", BinaryData::depthKnob_png, BinaryData::depthKnob_pngSize },
-    { "depthKnob2x", BinaryData::depthKnob2x_png, BinaryData::depthKnob2x_pngSize },
+    { "depthKnob2x_00", BinaryData::depthKnob2x_00_png, BinaryData::depthKnob2x_00_pngSize },
+    { "depthKnob2x_12", BinaryData::depthKnob2x_12_png, BinaryData::depthKnob2x_12_pngSize },
     { "snapKnob", BinaryData::snapKnob_png, BinaryData::snapKnob_pngSize },
-    { "snapKnob2x", BinaryData::snapKnob2x_png, BinaryData::snapKnob2x_pngSize },
+    { "snapKnob2x_07", BinaryData::snapKnob2x_07_png, BinaryData::snapKnob2x_07_pngSize },
 };
 
 // The first pixel that differs, or an empty string.

@@ -4,6 +4,7 @@
 // within a tick of the editor's 50 ms poll. At 192 dots per inch, in a prefix
 // of its own, the window is twice the size and drawn from the 2x pictures.
 #include "support/AreaResampled.h"
+#include "support/StripPieces.h"
 #include "vst2/Vst2Module.h"
 #include "vst3/Vst3Plugin.h"
 #include "windows/MessagePump.h"
@@ -31,7 +32,7 @@ constexpr int tickMs = 50;
 
 juce::Image picture (const char* name)
 {
-    return juce::ImageFileFormat::loadFrom (juce::File (QUILLFERN_RESOURCES_DIR).getChildFile (name))
+    return quillfern::test::committedPicture (juce::File (QUILLFERN_RESOURCES_DIR), name)
         .convertedToFormat (juce::Image::RGB);
 }
 

@@ -14,6 +14,9 @@ const juce::Rectangle<int> snapKnob { 373, 114, 193, 193 };
 const juce::Rectangle<int> productName { 403, 24, 198, 49 };
 const juce::Rectangle<int> badgeCorner { 403, 24, 24, 24 };
 constexpr int knobFrames = 65;
+// The 2x strips are written in pieces of this many frames, so that the first
+// paint at 200 % decodes the frames the knobs show, not all 65 of them.
+constexpr int framesPerPiece2x = 5;
 constexpr float degreesPerFrame = 300.0f / 64.0f;
 
 // The box: walnut cheeks either side of a face whose top is a coloured strip.

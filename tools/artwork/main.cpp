@@ -1,12 +1,14 @@
 // quillfern-artwork: draws the editor's four pictures and writes them as PNG
 // files into a folder, each once at the panel's resolution and once at twice
-// it ("2x" in the name) for high-density screens.
+// it ("2x" in the name) for high-density screens. The 2x knob strips are
+// written in pieces of a few frames each ("depthKnob2x_00.png", ...).
 // Usage: quillfern-artwork <output-folder> [<font-folder>]
 #include "Canvas.h"
 #include "Layout.h"
 #include "Lettering.h"
 #include "Panel.h"
 
+#include <algorithm>
 #include <iostream>
 #include <stdexcept>
 #include <utility>
@@ -66,8 +68,18 @@ void writeKnobStrips (const Panel& panel, const Canvas& body, juce::Rectangle<in
             g.drawImageAt (canvas.reduce (knob, juce::Image::ARGB, density), 0, knob.getHeight() * density * step);
         }
     }
-    for (size_t i = 0; i < strips.size(); ++i)
-        writePng (strips[i], pictureFile (folder, name, densities[i].second));
+    writePng (strips[0], pictureFile (folder, name, densities[0].second));
+
+    // The 2x strip in pieces of whole frames, top to bottom.
+    const int pieceHeight = knob.getHeight() * 2 * layout::framesPerPiece2x;
+    for (int piece = 0; piece * pieceHeight < strips[1].getHeight(); ++piece)
+    {
+        const auto top = piece * pieceHeight;
+        const auto area = juce::Rectangle<int> (0, top, strips[1].getWidth(),
+                                                std::min (pieceHeight, strips[1].getHeight() - top));
+        writePng (strips[1].getClippedImage (area).createCopy(),
+                  pictureFile (folder, name, juce::String::formatted ("2x_%02d", piece).toRawUTF8()));
+    }
 }
 } // namespace
 
