@@ -17,12 +17,10 @@ void drawStripFrame (juce::Graphics& g, const KnobStrip& strip, int width, int h
 {
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     const auto frameIndex = knobFrameAt (position);
-    const auto source =
-        stripPictureFor (strip, frameIndex, g.getInternalContext().getPhysicalPixelScaleFactor());
+    const auto source = stripPictureFor (strip, frameIndex, g.getInternalContext().getPhysicalPixelScaleFactor());
     const auto* editor = knob.findParentComponentOfClass<juce::AudioProcessorEditor>();
-    const PictureAtScale picture (g, source.resource,
-                                  editor != nullptr ? editor->getLocalPoint (&knob, juce::Point<int>())
-                                                    : juce::Point<int>());
+    const PictureAtScale picture (
+        g, source.resource, editor != nullptr ? editor->getLocalPoint (&knob, juce::Point<int>()) : juce::Point<int>());
 
     auto offset = (frameIndex - source.firstFrame) * height;
     if (offset > picture.getHeight() - height)

@@ -13,41 +13,35 @@ namespace quillfern::pictures
 namespace
 {
     const PicturePiece depthPieces2x[] = {
-    { BinaryData::depthKnob2x_00_png, BinaryData::depthKnob2x_00_pngSize },
-    { BinaryData::depthKnob2x_01_png, BinaryData::depthKnob2x_01_pngSize },
-    { BinaryData::depthKnob2x_02_png, BinaryData::depthKnob2x_02_pngSize },
-    { BinaryData::depthKnob2x_03_png, BinaryData::depthKnob2x_03_pngSize },
-    { BinaryData::depthKnob2x_04_png, BinaryData::depthKnob2x_04_pngSize },
-    { BinaryData::depthKnob2x_05_png, BinaryData::depthKnob2x_05_pngSize },
-    { BinaryData::depthKnob2x_06_png, BinaryData::depthKnob2x_06_pngSize },
-    { BinaryData::depthKnob2x_07_png, BinaryData::depthKnob2x_07_pngSize },
-    { BinaryData::depthKnob2x_08_png, BinaryData::depthKnob2x_08_pngSize },
-    { BinaryData::depthKnob2x_09_png, BinaryData::depthKnob2x_09_pngSize },
-    { BinaryData::depthKnob2x_10_png, BinaryData::depthKnob2x_10_pngSize },
-    { BinaryData::depthKnob2x_11_png, BinaryData::depthKnob2x_11_pngSize },
-    { BinaryData::depthKnob2x_12_png, BinaryData::depthKnob2x_12_pngSize },
+        { BinaryData::depthKnob2x_00_png, BinaryData::depthKnob2x_00_pngSize },
+        { BinaryData::depthKnob2x_01_png, BinaryData::depthKnob2x_01_pngSize },
+        { BinaryData::depthKnob2x_02_png, BinaryData::depthKnob2x_02_pngSize },
+        { BinaryData::depthKnob2x_03_png, BinaryData::depthKnob2x_03_pngSize },
+        { BinaryData::depthKnob2x_04_png, BinaryData::depthKnob2x_04_pngSize },
+        { BinaryData::depthKnob2x_05_png, BinaryData::depthKnob2x_05_pngSize },
+        { BinaryData::depthKnob2x_06_png, BinaryData::depthKnob2x_06_pngSize },
+        { BinaryData::depthKnob2x_07_png, BinaryData::depthKnob2x_07_pngSize },
+        { BinaryData::depthKnob2x_08_png, BinaryData::depthKnob2x_08_pngSize },
+        { BinaryData::depthKnob2x_09_png, BinaryData::depthKnob2x_09_pngSize },
+        { BinaryData::depthKnob2x_10_png, BinaryData::depthKnob2x_10_pngSize },
+        { BinaryData::depthKnob2x_11_png, BinaryData::depthKnob2x_11_pngSize },
+        { BinaryData::depthKnob2x_12_png, BinaryData::depthKnob2x_12_pngSize },
     };
     const PicturePiece snapPieces2x[] = {
-    { BinaryData::snapKnob2x_00_png, BinaryData::snapKnob2x_00_pngSize },
-    { BinaryData::snapKnob2x_01_png, BinaryData::snapKnob2x_01_pngSize },
-    { BinaryData::snapKnob2x_02_png, BinaryData::snapKnob2x_02_pngSize },
-    { BinaryData::snapKnob2x_03_png, BinaryData::snapKnob2x_03_pngSize },
-    { BinaryData::snapKnob2x_04_png, BinaryData::snapKnob2x_04_pngSize },
-    { BinaryData::snapKnob2x_05_png, BinaryData::snapKnob2x_05_pngSize },
-    { BinaryData::snapKnob2x_06_png, BinaryData::snapKnob2x_06_pngSize },
-    { BinaryData::snapKnob2x_07_png, BinaryData::snapKnob2x_07_pngSize },
-    { BinaryData::snapKnob2x_08_png, BinaryData::snapKnob2x_08_pngSize },
-    { BinaryData::snapKnob2x_09_png, BinaryData::snapKnob2x_09_pngSize },
-    { BinaryData::snapKnob2x_10_png, BinaryData::snapKnob2x_10_pngSize },
-    { BinaryData::snapKnob2x_11_png, BinaryData::snapKnob2x_11_pngSize },
-    { BinaryData::snapKnob2x_12_png, BinaryData::snapKnob2x_12_pngSize },
+        { BinaryData::snapKnob2x_00_png, BinaryData::snapKnob2x_00_pngSize },
+        { BinaryData::snapKnob2x_01_png, BinaryData::snapKnob2x_01_pngSize },
+        { BinaryData::snapKnob2x_02_png, BinaryData::snapKnob2x_02_pngSize },
+        { BinaryData::snapKnob2x_03_png, BinaryData::snapKnob2x_03_pngSize },
+        { BinaryData::snapKnob2x_04_png, BinaryData::snapKnob2x_04_pngSize },
+        { BinaryData::snapKnob2x_05_png, BinaryData::snapKnob2x_05_pngSize },
+        { BinaryData::snapKnob2x_06_png, BinaryData::snapKnob2x_06_pngSize },
+        { BinaryData::snapKnob2x_07_png, BinaryData::snapKnob2x_07_pngSize },
+        { BinaryData::snapKnob2x_08_png, BinaryData::snapKnob2x_08_pngSize },
+        { BinaryData::snapKnob2x_09_png, BinaryData::snapKnob2x_09_pngSize },
+        { BinaryData::snapKnob2x_10_png, BinaryData::snapKnob2x_10_pngSize },
+        { BinaryData::snapKnob2x_11_png, BinaryData::snapKnob2x_11_pngSize },
+        { BinaryData::snapKnob2x_12_png, BinaryData::snapKnob2x_12_pngSize },
     };
-
-    // The key the image cache files a picture decoded from memory under.
-    juce::int64 cacheKey (const char* png)
-    {
-        return static_cast<juce::int64> (reinterpret_cast<juce::pointer_sized_int> (png));
-    }
 } // namespace
 
 KnobStrip depthStrip()
@@ -60,18 +54,6 @@ KnobStrip snapStrip()
 {
     return { BinaryData::snapKnob_png, BinaryData::snapKnob_pngSize, snapPieces2x,
              static_cast<int> (std::size (snapPieces2x)) };
-}
-
-juce::Image cachedPicture (const char* png, int size)
-{
-    auto image = juce::ImageCache::getFromHashCode (cacheKey (png));
-    if (image.isNull() && size > 0)
-    {
-        image = decodePicture (png, static_cast<size_t> (size));
-        if (image.isValid())
-            juce::ImageCache::addImageToCache (image, cacheKey (png));
-    }
-    return image;
 }
 
 void decodeTogether (float scale, std::initializer_list<PictureResource> pictures)
@@ -88,8 +70,9 @@ void decodeTogether (float scale, std::initializer_list<PictureResource> picture
     {
         const auto* png = twice ? picture.png2x : picture.png;
         const auto size = twice ? picture.png2xSize : picture.pngSize;
-        const auto listed = std::any_of (missing.begin(), missing.end(), [png] (const Job& job) { return job.png == png; });
-        if (! listed && juce::ImageCache::getFromHashCode (cacheKey (png)).isNull())
+        const auto listed =
+            std::any_of (missing.begin(), missing.end(), [png] (const Job& job) { return job.png == png; });
+        if (! listed && juce::ImageCache::getFromHashCode (pictureCacheKey (png)).isNull())
             missing.push_back ({ png, size, {} });
     }
     if (missing.size() < 2)
@@ -115,6 +98,6 @@ void decodeTogether (float scale, std::initializer_list<PictureResource> picture
     // Under those keys, so that every later lookup finds them.
     for (const auto& job : missing)
         if (job.image.isValid())
-            juce::ImageCache::addImageToCache (job.image, cacheKey (job.png));
+            juce::ImageCache::addImageToCache (job.image, pictureCacheKey (job.png));
 }
 } // namespace quillfern::pictures

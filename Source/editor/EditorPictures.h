@@ -32,8 +32,4 @@ namespace quillfern::pictures
 // image cache lacks them, so that the first paint does not decode one after
 // the other while the user waits.
 void decodeTogether (float scale, std::initializer_list<PictureResource> pictures);
-
-// A compiled-in picture as the image cache holds it, under the key the cache
-// gives the bytes at that address; decoded and added on the first request.
-juce::Image cachedPicture (const char* png, int size);
 } // namespace quillfern::pictures

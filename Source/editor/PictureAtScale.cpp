@@ -1,7 +1,7 @@
 #include "editor/PictureAtScale.h"
 
 #include "editor/AreaResampler.h"
-#include "editor/EditorPictures.h"
+#include "editor/PictureDecoder.h"
 
 #include <cmath>
 #include <cstring>

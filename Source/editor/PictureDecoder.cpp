@@ -33,9 +33,10 @@ namespace
         source.position += length;
     }
 
-    // A 2x knob strip is 39 MB: taken a 4 kB page at a time, the first write to
-    // each page costs more than decoding into it. Where the system can back the
-    // image with large pages, it is asked to.
+    // The 2x pictures are megabytes each (the plate 3 MB, a strip's piece
+    // 2.2 MB): taken a 4 kB page at a time, the first write to each page costs
+    // more than decoding into it. Where the system can back the image with
+    // large pages, it is asked to.
     void offerLargePages ([[maybe_unused]] const juce::Image::BitmapData& pixels, [[maybe_unused]] png_uint_32 height)
     {
 #if JUCE_LINUX && defined(MADV_HUGEPAGE)
@@ -153,5 +154,22 @@ juce::Image decodePicture (const void* png, size_t size)
     if (! readInto (decoder, source))
         return {};
     return decoder.image;
+}
+
+juce::int64 pictureCacheKey (const char* png)
+{
+    return static_cast<juce::int64> (reinterpret_cast<juce::pointer_sized_int> (png));
+}
+
+juce::Image cachedPicture (const char* png, int size)
+{
+    auto image = juce::ImageCache::getFromHashCode (pictureCacheKey (png));
+    if (image.isNull() && size > 0)
+    {
+        image = decodePicture (png, static_cast<size_t> (size));
+        if (image.isValid())
+            juce::ImageCache::addImageToCache (image, pictureCacheKey (png));
+    }
+    return image;
 }
 } // namespace quillfern::pictures

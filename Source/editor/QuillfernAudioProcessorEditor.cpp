@@ -111,9 +111,8 @@ QuillfernAudioProcessorEditor::QuillfernAudioProcessorEditor (QuillfernAudioProc
 
 void QuillfernAudioProcessorEditor::setScaleFactor (float newScale)
 {
-    juce::AudioProcessorEditor::setScaleFactor (
-        quillfern::editorScaleFor (audioProcessor.wrapperType, newScale, quillfern::desktopScale(),
-                                   quillfern::frameworkScale()));
+    juce::AudioProcessorEditor::setScaleFactor (quillfern::editorScaleFor (
+        audioProcessor.wrapperType, newScale, quillfern::desktopScale(), quillfern::frameworkScale()));
 }
 
 QuillfernAudioProcessorEditor::~QuillfernAudioProcessorEditor()
@@ -145,10 +144,9 @@ void QuillfernAudioProcessorEditor::paint (juce::Graphics& g)
         const auto position = static_cast<float> (slider.valueToProportionOfLength (slider.getValue()));
         return stripPictureFor (strip, knobFrameAt (position), scale).resource;
     };
-    quillfern::pictures::decodeTogether (scale, { quillfern::pictures::background(),
-                                                  knobPicture (quillfern::pictures::depthStrip(), *depthSlider),
-                                                  knobPicture (quillfern::pictures::snapStrip(), *snapSlider),
-                                                  quillfern::pictures::litButton() });
+    quillfern::pictures::decodeTogether (
+        scale, { quillfern::pictures::background(), knobPicture (quillfern::pictures::depthStrip(), *depthSlider),
+                 knobPicture (quillfern::pictures::snapStrip(), *snapSlider), quillfern::pictures::litButton() });
     PictureAtScale (g, quillfern::pictures::background()).drawAt (g, 0, 0);
 
     if (enableButton->getToggleState())

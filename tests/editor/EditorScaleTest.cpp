@@ -4,6 +4,7 @@
 #include "BinaryData.h"
 #include "editor/DesktopScale.h"
 #include "editor/EditorPictures.h"
+#include "editor/PictureDecoder.h"
 #include "editor/EditorHarness.h"
 #include "support/AreaResampled.h"
 #include "editor/QuillfernAudioProcessorEditor.h"
@@ -44,7 +45,7 @@ juce::Image strip2x (const KnobStrip& strip)
         [&] (int piece)
         {
             return piece < strip.pieceCount2x ? decode (strip.pieces2x[piece].png, strip.pieces2x[piece].pngSize)
-                                               : juce::Image();
+                                              : juce::Image();
         });
 }
 
@@ -142,8 +143,7 @@ TEST (EditorAtScale2Pictures, FirstPaintDecodesOnlyThePiecesShown)
     {
         std::vector<int> pieces;
         for (int i = 0; i < strip.pieceCount2x; ++i)
-            if (juce::ImageCache::getFromHashCode (
-                    static_cast<juce::int64> (reinterpret_cast<juce::pointer_sized_int> (strip.pieces2x[i].png)))
+            if (juce::ImageCache::getFromHashCode (quillfern::pictures::pictureCacheKey (strip.pieces2x[i].png))
                     .isValid())
                 pieces.push_back (i);
         return pieces;

@@ -15,8 +15,7 @@ juce::Image stackedPieces (const std::function<juce::Image (int piece)>& load)
     int height = 0;
     for (const auto& piece : pieces)
         height += piece.getHeight();
-    juce::Image strip (pieces.front().getFormat(), pieces.front().getWidth(), height, true,
-                       juce::SoftwareImageType());
+    juce::Image strip (pieces.front().getFormat(), pieces.front().getWidth(), height, true, juce::SoftwareImageType());
     juce::Graphics g (strip);
     int top = 0;
     for (const auto& piece : pieces)

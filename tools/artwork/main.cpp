@@ -75,8 +75,8 @@ void writeKnobStrips (const Panel& panel, const Canvas& body, juce::Rectangle<in
     for (int piece = 0; piece * pieceHeight < strips[1].getHeight(); ++piece)
     {
         const auto top = piece * pieceHeight;
-        const auto area = juce::Rectangle<int> (0, top, strips[1].getWidth(),
-                                                std::min (pieceHeight, strips[1].getHeight() - top));
+        const auto area =
+            juce::Rectangle<int> (0, top, strips[1].getWidth(), std::min (pieceHeight, strips[1].getHeight() - top));
         writePng (strips[1].getClippedImage (area).createCopy(),
                   pictureFile (folder, name, juce::String::formatted ("2x_%02d", piece).toRawUTF8()));
     }
