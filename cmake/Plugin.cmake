@@ -30,7 +30,6 @@ juce_add_plugin(Quillfern
 # The effect: engine, processor, saved state and update check, with the
 # framework's modules. Everything links it; the renderer links nothing else.
 set(QUILLFERN_SOURCES
-  Source/engine/TransientEngine.cpp
   Source/engine/QuillfernAudioProcessor.cpp
   Source/engine/KnobParameter.cpp
   Source/engine/SavedState.cpp
@@ -87,7 +86,7 @@ target_link_libraries(Quillfern
     PkgConfig::QUILLFERN_SYSTEM_LIBS
     quillfern_expat
   PUBLIC
-    quillfern_vector_math
+    quillfern_engine_kernel
     juce::juce_recommended_config_flags)
 
 # The editor, its pictures and the plug-in class that pairs them with the

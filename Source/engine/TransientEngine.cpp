@@ -120,12 +120,19 @@ namespace
         run.atRest = true;
         run.toSmooth = false;
 
+        // The logarithm sees no magnitude under the silence floor: the curve
+        // ignores those anyway, and log10 (0) would bring -inf, and with it
+        // -inf - -inf, into the arithmetic (a trap where a host unmasks
+        // floating-point exceptions).
         double magnitudes[2 * TransientEngine::chunkSize];
+        auto* levels = run.targets; // replaced by the targets frame by frame
         Pair largest {};
+        const Pair floor { silenceFloor, silenceFloor };
         for (int i = 0; i < numSamples; ++i)
         {
             const Pair magnitude { std::fabs (inL[i]), std::fabs (inR[i]) };
             storePair (magnitudes + 2 * i, magnitude);
+            storePair (levels + 2 * i, magnitude > floor ? magnitude : floor);
             largest = magnitude > largest ? magnitude : largest;
         }
 
@@ -142,8 +149,7 @@ namespace
             return;
         }
 
-        auto* levels = run.targets; // replaced by the targets frame by frame
-        vectormath::log10 (magnitudes, levels, 2 * numSamples);
+        vectormath::log10 (levels, levels, 2 * numSamples);
         if constexpr (std::is_same_v<BeforeFrame, SteadySettings>)
         {
             // The same arithmetic, many frames at a time.
@@ -285,7 +291,11 @@ namespace
 
 double smoothingCoefficient (double sampleRate, double timeMs) noexcept
 {
-    return std::exp (std::log (0.01) / (sampleRate * timeMs * 0.001));
+    // Under 0.005 samples the coefficient is 0 anyway (exp underflows); taken
+    // here without dividing, so that a host's sample rate of 0 (or NaN) raises
+    // nothing.
+    const auto samples = sampleRate * timeMs * 0.001;
+    return samples >= 0.005 ? std::exp (std::log (0.01) / samples) : 0.0;
 }
 
 double softKneeCurve (double x, double threshold, double ratio, double kneeHalfWidth) noexcept

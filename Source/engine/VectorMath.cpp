@@ -33,7 +33,8 @@ namespace
         switch (set)
         {
         case InstructionSet::avx512:
-            return __builtin_cpu_supports ("avx512f") != 0;
+            // Its code is built with AVX2 and FMA as well, which the compiler may use.
+            return __builtin_cpu_supports ("avx512f") != 0 && processorSupports (InstructionSet::avx2);
         case InstructionSet::avx2:
             return __builtin_cpu_supports ("avx2") != 0 && __builtin_cpu_supports ("fma") != 0;
         case InstructionSet::sse2:

@@ -18,7 +18,7 @@ enum class InstructionSet
 {
     sse2,   // every x86-64 processor
     avx2,   // AVX2 with FMA
-    avx512, // AVX-512F
+    avx512, // AVX-512F, with AVX2 and FMA
 };
 
 // out[i] = exp (in[i] * scale), for any count. A value's result depends only

@@ -177,11 +177,8 @@ namespace
         }
     }
 
-// The curve's arithmetic exactly as written, as the engine's own path has it
-// on processors without fused multiply-adds.
-#pragma GCC push_options
-#pragma GCC optimize("fp-contract=off")
-
+// The curve's arithmetic exactly as written: the build compiles these
+// sources with contraction off, so that no set fuses a multiply into an add.
     template <typename D, int... lane>
     void stageTargetsOver (std::integer_sequence<int, lane...>, const double* magnitudes, double* levels, int count,
                            const StageCurve& curve) noexcept
@@ -219,8 +216,6 @@ namespace
         stageTargetsOver<D> (std::make_integer_sequence<int, sizeof (D) / sizeof (double)> {}, magnitudes, levels,
                              count, curve);
     }
-
-#pragma GCC pop_options
 
     // One instruction set's kernels, for its entry in the dispatch table.
     template <typename D, typename U>
