@@ -32,8 +32,18 @@ jobs="$(nproc 2>/dev/null || echo 2)"
 locked cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DQUILLFERN_SANITIZE=fuzzer \
   -DQUILLFERN_FORMATS=VST -DQUILLFERN_BUILD_TESTS=OFF -DQUILLFERN_BUILD_BENCHMARKS=OFF -DQUILLFERN_BUILD_TOOLS=ON
-locked cmake --build "$build_dir" --parallel "$jobs" --target quillfern-fuzz-saved-state quillfern-fuzz-audio-input
+locked cmake --build "$build_dir" --parallel "$jobs" --target quillfern-fuzz-saved-state quillfern-fuzz-audio-input \
+  TransientEngineTest
 echo "fuzz: built in $((SECONDS - started)) s"
+
+# The engine's own tests as clang builds it: the same bits on every
+# instruction set whichever compiler made them.
+"$build_dir/tests/fuzz/TransientEngineTest" --gtest_brief=1 > "$build_dir/engine-test.log" 2>&1 || {
+  tail -n 40 "$build_dir/engine-test.log"
+  echo "fuzz: the engine's tests FAILED in the clang build; log in $build_dir/engine-test.log"
+  exit 1
+}
+grep -h "same bits\|not compared" "$build_dir/engine-test.log" | sed 's/^/fuzz: clang build: /'
 
 corpus="$build_dir/corpus"
 findings="$build_dir/findings"

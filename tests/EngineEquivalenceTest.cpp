@@ -9,9 +9,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cfenv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -232,6 +235,103 @@ TEST_P (EngineEquivalence, FreeFunctionsMatchTheReference)
     }
 }
 
+// What hosts that unmask floating-point exceptions would trap on: the
+// engine raises no invalid operation, division by zero or overflow on any
+// material the processor hands it (silence after hits, a silent channel
+// beside a signal, values under the silence floor, full scale and far past
+// it), nor at a sample rate of 0.
+TEST_P (EngineEquivalence, RaisesNoFloatingPointException)
+{
+    auto material = variedMaterial (48000.0, 6);
+    for (size_t i = 0; i < 4096; ++i) // a sine beside a silent channel, then the largest values a float holds
+        material.push_back (i < 2048 ? Frame { 0.5 * std::sin (i * 0.05), 0.0 } : Frame { 3.0e38, -3.0e38 });
+    const auto n = material.size();
+    std::vector<double> left (n), right (n), depths (n, 0.0), snaps (n, 0.0);
+    for (size_t i = 0; i < n; ++i)
+        std::tie (left[i], right[i]) = std::pair { material[i].left, material[i].right };
+
+    constexpr auto trapping = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
+    for (const auto sampleRate : { 48000.0, 0.0 })
+        for (const auto mono : { false, true })
+            for (const auto setting : { 0.0, 1.0 })
+            {
+                std::fill (depths.begin(), depths.end(), setting);
+                std::fill (snaps.begin(), snaps.end(), setting);
+                quillfern::TransientEngine engine;
+                double state[quillfern::engineStateSize] = {};
+                auto outL = left, outR = right;
+                std::feclearexcept (FE_ALL_EXCEPT);
+                for (size_t start = 0; start < n; start += 512)
+                {
+                    const auto length = static_cast<int> (std::min<size_t> (512, n - start));
+                    engine.processBlock (state, left.data() + start, right.data() + start, outL.data() + start,
+                                         outR.data() + start, length, sampleRate, depths.data() + start,
+                                         snaps.data() + start, mono);
+                }
+                const auto raised = std::fetestexcept (trapping);
+                EXPECT_EQ (raised & FE_INVALID, 0) << sampleRate << " Hz, mono " << mono << ", setting " << setting;
+                EXPECT_EQ (raised & FE_DIVBYZERO, 0) << sampleRate << " Hz, mono " << mono << ", setting " << setting;
+                EXPECT_EQ (raised & FE_OVERFLOW, 0) << sampleRate << " Hz, mono " << mono << ", setting " << setting;
+            }
+}
+
 QUILLFERN_ON_EACH_INSTRUCTION_SET (EngineEquivalence);
+
+// Two machines render the same bytes: every instruction set this processor
+// has gives the engine's output and state bit for bit as SSE2 does, over the
+// reference material with steady and automated settings, in stereo and mono.
+TEST (EngineAcrossSets, EverySetGivesTheSameBits)
+{
+    const auto material = variedMaterial (44100.0, 7);
+    const auto n = material.size();
+    std::vector<double> left (n), right (n), depths (n), snaps (n);
+    for (size_t i = 0; i < n; ++i)
+    {
+        left[i] = material[i].left;
+        right[i] = material[i].right;
+        depths[i] = i < n / 2 ? 0.3 : 0.5 + 0.5 * std::sin (i * 0.001);
+        snaps[i] = i < n / 2 ? 0.6 : 0.5 + 0.5 * std::cos (i * 0.0007);
+    }
+
+    const auto render = [&] (quillfern::vectormath::InstructionSet set, bool mono)
+    {
+        quillfern::test::ScopedInstructionSet scope (set);
+        std::vector<double> out (2 * n + quillfern::engineStateSize);
+        quillfern::TransientEngine engine;
+        double state[quillfern::engineStateSize] = {};
+        for (size_t start = 0, length = 1; start < n; start += length, length = (length * 5 + 11) % 700)
+        {
+            length = std::min (std::max<size_t> (length, 1), n - start);
+            engine.processBlock (state, left.data() + start, right.data() + start, out.data() + start,
+                                 out.data() + n + start, static_cast<int> (length), 44100.0, depths.data() + start,
+                                 snaps.data() + start, mono);
+        }
+        std::copy (state, state + quillfern::engineStateSize, out.begin() + (long) (2 * n));
+        return out;
+    };
+
+    std::string compared = "sse2";
+    for (const auto set : quillfern::test::allInstructionSets)
+    {
+        if (set == quillfern::vectormath::InstructionSet::sse2)
+            continue;
+        if (! quillfern::vectormath::isSupported (set))
+        {
+            std::printf ("not compared: this processor has no %s\n", quillfern::vectormath::nameOf (set));
+            continue;
+        }
+        compared += std::string (", ") + quillfern::vectormath::nameOf (set);
+        for (const auto mono : { false, true })
+        {
+            const auto want = render (quillfern::vectormath::InstructionSet::sse2, mono);
+            const auto got = render (set, mono);
+            ASSERT_EQ (std::memcmp (want.data(), got.data(), want.size() * sizeof (double)), 0)
+                << quillfern::vectormath::nameOf (set) << (mono ? " mono" : " stereo");
+        }
+    }
+    std::printf ("the same bits on: %s\n", compared.c_str());
+    if (compared == "sse2")
+        GTEST_SKIP() << "this processor has only SSE2: nothing to compare it with";
+}
 
 } // namespace

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -184,6 +186,71 @@ TEST_P (VectorMath, AValuesResultDoesNotDependOnItsRun)
 }
 
 QUILLFERN_ON_EACH_INSTRUCTION_SET (VectorMath);
+
+// Every set gives exactly SSE2's bits, wherever the values lie: the whole
+// ranges above, the edges of overflow and underflow, subnormals, zeros and
+// the special values.
+TEST (VectorMathAcrossSets, ExpAndLog10GiveTheSameBitsOnEverySet)
+{
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    const double edges[] = { 0.0,
+                             -0.0,
+                             inf,
+                             -inf,
+                             nan,
+                             709.78,
+                             709.7827128933840,
+                             709.79,
+                             -708.39,
+                             -745.13,
+                             -745.1332191019412,
+                             -745.14,
+                             4.9406564584124654e-324,
+                             2.2250738585072014e-308,
+                             2.2250738585072009e-308,
+                             1e-310,
+                             std::numeric_limits<double>::max(),
+                             -1.0,
+                             1.0,
+                             1e-8 };
+    auto arguments = exponentialArguments();
+    for (const auto x : logarithmArguments())
+        arguments.push_back (x);
+    for (const auto x : edges)
+        arguments.push_back (x);
+    const auto count = static_cast<int> (arguments.size());
+
+    const auto results = [&] (vectormath::InstructionSet set)
+    {
+        quillfern::test::ScopedInstructionSet scope (set);
+        std::vector<double> both (2 * arguments.size());
+        vectormath::scaledExp (arguments.data(), both.data(), count, 1.0);
+        vectormath::log10 (arguments.data(), both.data() + count, count);
+        return both;
+    };
+
+    const auto want = results (vectormath::InstructionSet::sse2);
+    std::string compared = "sse2";
+    for (const auto set : quillfern::test::allInstructionSets)
+    {
+        if (set == vectormath::InstructionSet::sse2)
+            continue;
+        if (! vectormath::isSupported (set))
+        {
+            std::printf ("not compared: this processor has no %s\n", vectormath::nameOf (set));
+            continue;
+        }
+        compared += std::string (", ") + vectormath::nameOf (set);
+        const auto got = results (set);
+        for (size_t i = 0; i < want.size(); ++i)
+            ASSERT_EQ (std::memcmp (&want[i], &got[i], sizeof (double)), 0)
+                << vectormath::nameOf (set) << (i < arguments.size() ? " exp (" : " log10 (")
+                << arguments[i % arguments.size()] << "): " << got[i] << " against " << want[i];
+    }
+    std::printf ("exp and log10 give the same bits for %d values on: %s\n", count, compared.c_str());
+    if (compared == "sse2")
+        GTEST_SKIP() << "this processor has only SSE2: nothing to compare it with";
+}
 
 TEST (VectorMathDispatch, PicksTheWidestSetThisProcessorHas)
 {

@@ -1,4 +1,5 @@
 #include "editor/CustomLookAndFeel.h"
+#include "engine/FloatingPointGuard.h"
 
 #include "editor/EditorPictures.h"
 
@@ -33,12 +34,14 @@ void drawStripFrame (juce::Graphics& g, const KnobStrip& strip, int width, int h
 void CustomLookAndFeel_DepthSlider::drawRotarySlider (juce::Graphics& g, int, int, int width, int height,
                                                       float sliderPosProportional, float, float, juce::Slider& slider)
 {
+    const quillfern::ScopedFloatingPointGuard floatingPointGuard;
     drawStripFrame (g, quillfern::pictures::depthStrip(), width, height, sliderPosProportional, slider);
 }
 
 void CustomLookAndFeel_SnapSlider::drawRotarySlider (juce::Graphics& g, int, int, int width, int height,
                                                      float sliderPosProportional, float, float, juce::Slider& slider)
 {
+    const quillfern::ScopedFloatingPointGuard floatingPointGuard;
     drawStripFrame (g, quillfern::pictures::snapStrip(), width, height, sliderPosProportional, slider);
 }
 
@@ -50,6 +53,7 @@ void CustomLookAndFeel_BypassBtn::drawTickBox (juce::Graphics&, juce::Component&
 void CustomLookAndFeel_NoticationBtn::drawImageButton (juce::Graphics& g, juce::Image*, int, int, int, int,
                                                        const juce::Colour&, float, juce::ImageButton&)
 {
+    const quillfern::ScopedFloatingPointGuard floatingPointGuard;
     g.setColour (juce::Colour (0xffff0000));
     g.fillEllipse (0.0f, 0.0f, 24.0f, 24.0f);
 

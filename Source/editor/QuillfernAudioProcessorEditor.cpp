@@ -1,4 +1,5 @@
 #include "editor/QuillfernAudioProcessorEditor.h"
+#include "engine/FloatingPointGuard.h"
 
 #include "BinaryData.h"
 #include "editor/DesktopScale.h"
@@ -111,12 +112,14 @@ QuillfernAudioProcessorEditor::QuillfernAudioProcessorEditor (QuillfernAudioProc
 
 void QuillfernAudioProcessorEditor::setScaleFactor (float newScale)
 {
+    const quillfern::ScopedFloatingPointGuard floatingPointGuard;
     juce::AudioProcessorEditor::setScaleFactor (quillfern::editorScaleFor (
         audioProcessor.wrapperType, newScale, quillfern::desktopScale(), quillfern::frameworkScale()));
 }
 
 QuillfernAudioProcessorEditor::~QuillfernAudioProcessorEditor()
 {
+    const quillfern::ScopedFloatingPointGuard floatingPointGuard;
     stopTimer();
 
     // No control may outlive, even briefly, the look-and-feel it points to.
@@ -133,6 +136,7 @@ QuillfernAudioProcessorEditor::~QuillfernAudioProcessorEditor()
 
 void QuillfernAudioProcessorEditor::paint (juce::Graphics& g)
 {
+    const quillfern::ScopedFloatingPointGuard floatingPointGuard;
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     g.fillAll (juce::Colour (0xff555555));
     g.setOpacity (1.0f);
@@ -162,6 +166,7 @@ void QuillfernAudioProcessorEditor::paint (juce::Graphics& g)
 
 void QuillfernAudioProcessorEditor::resized()
 {
+    const quillfern::ScopedFloatingPointGuard floatingPointGuard;
     enableButton->setBounds (50, 28, 47, 47);
     logoButton.setBounds (403, 24, 198, 49);
     depthSlider->setBounds (76, 114, 193, 193);
@@ -171,6 +176,7 @@ void QuillfernAudioProcessorEditor::resized()
 
 void QuillfernAudioProcessorEditor::timerCallback()
 {
+    const quillfern::ScopedFloatingPointGuard floatingPointGuard;
     enableButton->setToggleState (audioProcessor.enableParam->get(), juce::dontSendNotification);
     depthSlider->setValue (static_cast<double> (audioProcessor.depthParam->get()), juce::dontSendNotification);
     snapSlider->setValue (static_cast<double> (audioProcessor.snapParam->get()), juce::dontSendNotification);
@@ -203,18 +209,21 @@ juce::AudioParameterBool* QuillfernAudioProcessorEditor::getParameterForButton (
 
 void QuillfernAudioProcessorEditor::sliderDragStarted (juce::Slider* slider)
 {
+    const quillfern::ScopedFloatingPointGuard floatingPointGuard;
     if (auto* parameter = getParameterForSlider (slider))
         parameter->beginChangeGesture();
 }
 
 void QuillfernAudioProcessorEditor::sliderDragEnded (juce::Slider* slider)
 {
+    const quillfern::ScopedFloatingPointGuard floatingPointGuard;
     if (auto* parameter = getParameterForSlider (slider))
         parameter->endChangeGesture();
 }
 
 void QuillfernAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
 {
+    const quillfern::ScopedFloatingPointGuard floatingPointGuard;
     auto* parameter = getParameterForSlider (slider);
     if (parameter == nullptr)
         return;
@@ -227,6 +236,7 @@ void QuillfernAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
 
 void QuillfernAudioProcessorEditor::buttonClicked (juce::Button* button)
 {
+    const quillfern::ScopedFloatingPointGuard floatingPointGuard;
     if (button == &logoButton || button == &notificationButton)
     {
         showAboutOrNewVersionDialog();

@@ -1,9 +1,11 @@
 #include "editor/QuillfernPlugin.h"
 
 #include "editor/QuillfernAudioProcessorEditor.h"
+#include "engine/FloatingPointGuard.h"
 
 juce::AudioProcessorEditor* QuillfernPlugin::createEditor()
 {
+    const quillfern::ScopedFloatingPointGuard floatingPointGuard;
     return new QuillfernAudioProcessorEditor (*this);
 }
 

@@ -1,5 +1,6 @@
 #include "engine/QuillfernAudioProcessor.h"
 
+#include "engine/FloatingPointGuard.h"
 #include "engine/KnobParameter.h"
 
 #include <algorithm>
@@ -61,6 +62,7 @@ const juce::String QuillfernAudioProcessor::getName() const
 
 void QuillfernAudioProcessor::prepareToPlay (double, int maximumExpectedSamplesPerBlock)
 {
+    const quillfern::ScopedFloatingPointGuard floatingPointGuard;
     std::fill_n (engineState.get(), quillfern::engineStateSize, 0.0);
 
     allocateWidenedBlock (
@@ -79,7 +81,7 @@ void QuillfernAudioProcessor::allocateWidenedBlock (int numChannels, int numSamp
 
 void QuillfernAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    const juce::ScopedNoDenormals noDenormals;
+    const quillfern::ScopedFloatingPointGuard floatingPointGuard;
 
     const auto numChannels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();
@@ -128,7 +130,7 @@ void QuillfernAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 
 void QuillfernAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&)
 {
-    const juce::ScopedNoDenormals noDenormals;
+    const quillfern::ScopedFloatingPointGuard floatingPointGuard;
 
     const auto totalInputs = getTotalNumInputChannels();
     const auto totalOutputs = getTotalNumOutputChannels();

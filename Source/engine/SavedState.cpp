@@ -4,6 +4,8 @@
 
 #include "engine/SavedState.h"
 
+#include "engine/FloatingPointGuard.h"
+
 #include <cmath>
 
 namespace
@@ -26,6 +28,7 @@ float restoredKnobValue (const std::optional<juce::String>& text, float current)
 
 void QuillfernAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    const quillfern::ScopedFloatingPointGuard floatingPointGuard;
     juce::XmlElement xml (quillfern::stateNames::root);
     xml.setAttribute (quillfern::stateNames::enable, enableParam->get() ? 1 : 0);
     xml.setAttribute (quillfern::stateNames::depth, static_cast<double> (depthParam->get()));
@@ -35,6 +38,7 @@ void QuillfernAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void QuillfernAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    const quillfern::ScopedFloatingPointGuard floatingPointGuard;
     // A block that is not well-formed, or not ours, changes nothing.
     const auto reading = quillfern::readSavedState (data, sizeInBytes);
     if (reading.verdict == quillfern::StateReading::Verdict::ours)
