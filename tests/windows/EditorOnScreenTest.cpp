@@ -5,6 +5,7 @@
 // of its own, the window is twice the size and drawn from the 2x pictures.
 #include "support/AreaResampled.h"
 #include "support/StripPieces.h"
+#include "support/UnmaskedTraps.h"
 #include "vst2/Vst2Module.h"
 #include "vst3/Vst3Plugin.h"
 #include "windows/MessagePump.h"
@@ -539,4 +540,55 @@ TEST (Vst3Module, OpensAndClosesItsEditorInAHostWindow)
         EXPECT_EQ (GetWindow (host.handle(), GW_CHILD), nullptr) << "round " << round;
     }
 }
+} // namespace
+
+namespace
+{
+// In a host that unmasks floating-point exceptions (_controlfp), each editor
+// opens, follows the host through a sweep of values (out-of-range ones
+// included), repaints and closes without a trap: at 96 dpi, and at 192 dpi
+// from the 2x pictures (in the prefix of its own).
+class EditorUnmaskedTraps : public ::testing::TestWithParam<EditorCase>
+{
+};
+
+TEST_P (EditorUnmaskedTraps, OpensFollowsTheHostAndClosesWithoutATrap)
+{
+    quillfern::test::ScopedUnmaskedTraps traps (std::string ("opening the ") + GetParam().name + " editor");
+    auto editor = GetParam().open();
+    editor->pump (300);
+    traps.now (std::string ("the ") + GetParam().name + " editor following the host");
+    for (const auto value : quillfern::test::automationSweep())
+    {
+        editor->setDepthFromHost (value);
+        editor->setSnapFromHost (1.0f - value);
+        editor->pump (tickMs);
+    }
+    traps.now (std::string ("closing the ") + GetParam().name + " editor");
+    editor->setDepthFromHost (0.5f);
+    editor.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P (BothModules, EditorUnmaskedTraps, ::testing::ValuesIn (bothModules),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+using EditorUnmaskedTrapsAt192Dpi = EditorUnmaskedTraps;
+TEST_P (EditorUnmaskedTrapsAt192Dpi, OpensFollowsTheHostAndClosesWithoutATrap)
+{
+    const auto screen = GetDC (nullptr);
+    const auto dpi = GetDeviceCaps (screen, LOGPIXELSX);
+    ReleaseDC (nullptr, screen);
+    ASSERT_EQ (dpi, 192);
+    quillfern::test::ScopedUnmaskedTraps traps (std::string ("opening the ") + GetParam().name + " editor at 192 dpi");
+    auto editor = GetParam().open();
+    for (const auto value : quillfern::test::automationSweep())
+    {
+        editor->setDepthFromHost (value);
+        editor->pump (tickMs);
+    }
+    editor.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P (BothModules, EditorUnmaskedTrapsAt192Dpi, ::testing::ValuesIn (bothModules),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
 } // namespace
