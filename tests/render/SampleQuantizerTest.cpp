@@ -59,35 +59,41 @@ double rmsOf (const std::vector<int>& steps, double around = 0.0)
     return std::sqrt (sum / static_cast<double> (steps.size()));
 }
 
-// Silence comes out as TPDF noise of half a step RMS (one step either way
-// a quarter of the time), the dither's own floor: -96.3 dBFS at 16 bits.
-// A level a quarter of a step above or below zero survives on average,
-// where rounding alone would write silence and truncation a whole step down.
-TEST (SampleQuantizer, DithersRatherThanRoundsOrTruncates)
+// Digital silence stays silent and samples already on a step are written as
+// they are; between steps TPDF dither decides: a level a quarter of a step
+// above or below zero survives on average, where rounding alone would write
+// silence and truncation a whole step down, with the dither's steady noise
+// of half a step RMS (-96.3 dBFS at 16 bits).
+TEST (SampleQuantizer, DithersOnlyBetweenSteps)
 {
     for (const auto bits : { 16, 24 })
     {
         SCOPED_TRACE (bits);
         const auto step = std::ldexp (1.0, 1 - bits);
         const auto silent = quantize (bits, std::vector<float> (numFrames, 0.0f));
+        EXPECT_EQ (rmsOf (silent.steps), 0.0);
 
-        EXPECT_NEAR (meanOf (silent.steps), 0.0, 0.01);
-        EXPECT_NEAR (rmsOf (silent.steps), 0.5, 0.01);
-        EXPECT_NEAR (20.0 * std::log10 (0.5 * step), bits == 16 ? -96.33 : -144.49, 0.01);
+        std::vector<float> onSteps;
+        for (int i = 0; i < numFrames; ++i)
+            onSteps.push_back (static_cast<float> (((i * 7919) % 2001 - 1000) * step));
+        const auto kept = quantize (bits, onSteps);
+        for (size_t i = 0; i < onSteps.size(); ++i)
+            ASSERT_EQ (kept.steps[i] * step, static_cast<double> (onSteps[i])) << i;
 
         for (const auto level : { 0.25, -0.25 })
         {
             const auto quarter = quantize (bits, std::vector<float> (numFrames, static_cast<float> (level * step)));
             EXPECT_NEAR (meanOf (quarter.steps), level, 0.01);
+            EXPECT_NEAR (rmsOf (quarter.steps, level), 0.5, 0.01); // TPDF: a steady quarter of a step squared
 
             for (auto value : quarter.steps)
                 EXPECT_LE (std::abs (value), 1);
-        }
 
-        // The block holds what was written, exactly.
-        for (int i = 0; i < 64; ++i)
-            EXPECT_EQ (static_cast<double> (silent.block.getSample (0, i)),
-                       silent.steps[static_cast<size_t> (i)] * step);
+            // The block holds what was written, exactly.
+            for (int i = 0; i < 64; ++i)
+                EXPECT_EQ (static_cast<double> (quarter.block.getSample (0, i)),
+                           quarter.steps[static_cast<size_t> (i)] * step);
+        }
 
         EXPECT_EQ (silent.clipped, 0);
     }
@@ -191,3 +197,105 @@ TEST_F (RenderFolder, OutputFiguresAreMeasuredOnWhatIsWritten)
 }
 
 } // namespace
+
+namespace
+{
+double correlationOf (const std::vector<double>& a, const std::vector<double>& b)
+{
+    double ab = 0.0, aa = 0.0, bb = 0.0;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        ab += a[i] * b[i];
+        aa += a[i] * a[i];
+        bb += b[i] * b[i];
+    }
+    return ab / std::sqrt (aa * bb);
+}
+
+// What rounding to 16 bits added to each sample of `written`.
+std::vector<double> quantisationErrors (const juce::AudioBuffer<float>& input, const juce::File& written)
+{
+    const auto output = readSoundFile (written);
+    std::vector<double> errors;
+    if (! output.has_value())
+        return errors;
+    for (int c = 0; c < input.getNumChannels(); ++c)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            errors.push_back (static_cast<double> (output->audio.getSample (c, i)) - input.getSample (c, i));
+    return errors;
+}
+} // namespace
+
+// Audio that the render does not change comes out bit for bit in its own
+// word length, in every container that holds it; silence stays silence.
+TEST_F (RenderFolder, UnchangedAudioPassesBitForBitAndSilenceStaysSilent)
+{
+    constexpr int rate = 48000;
+    auto audio = makeBursts (2, rate / 2, rate);
+    audio.applyGain (0, rate / 4, 0.0f); // a stretch of digital silence first
+
+    const std::pair<const char*, int> inputs[] = {
+        { "in16.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16 },   { "in24.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24 },
+        { "in16.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16 }, { "in24.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24 },
+        { "in16.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16 }, { "in24.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24 },
+    };
+    for (const auto& [name, format] : inputs)
+    {
+        SCOPED_TRACE (name);
+        const auto input = folder.getChildFile (name);
+        ASSERT_TRUE (writeSoundFile (input, audio, rate, format));
+        const auto output = folder.getChildFile (juce::String ("out-") + name);
+        const auto run = runRenderer (
+            { "--bypass", "--format", "same", "--bits", "same", input.getFullPathName(), output.getFullPathName() });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        const auto before = readSoundFile (input), after = readSoundFile (output);
+        ASSERT_TRUE (before.has_value() && after.has_value());
+        EXPECT_EQ (after->format, before->format);
+        EXPECT_EQ (firstDifference (before->audio, after->audio), -1);
+    }
+
+    // Processed silence, rounded to 16 bits: not a sample of dither noise.
+    const auto silence = folder.getChildFile ("silence.wav");
+    ASSERT_TRUE (writeSoundFile (silence, juce::AudioBuffer<float> (2, rate), rate, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+    const auto silent16 = folder.getChildFile ("silence16.wav");
+    ASSERT_EQ (runRenderer ({ "--bits", "16", silence.getFullPathName(), silent16.getFullPathName() }).exitCode, 0);
+    const auto written = readSoundFile (silent16);
+    ASSERT_TRUE (written.has_value());
+    EXPECT_EQ (written->audio.getMagnitude (0, written->audio.getNumSamples()), 0.0f);
+}
+
+// Each file of a run gets a dither of its own, unrelated to the others', so
+// that stems summed later do not add their dither coherently; the same
+// command writes the same bytes every time.
+TEST_F (RenderFolder, EachFileIsDitheredItsOwnWayAndEveryRunAlike)
+{
+    constexpr int rate = 48000;
+    auto audio = makeBursts (2, rate, rate);
+    audio.applyGain (0.3f);
+    for (const auto* name : { "kick.wav", "snare.wav" })
+        ASSERT_TRUE (writeSoundFile (folder.getChildFile (name), audio, rate, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+
+    const auto renderBoth = [&] (const char* into)
+    {
+        return runRenderer ({ "--bypass", "--bits", "16", "--output-dir", folder.getChildFile (into).getFullPathName(),
+                              folder.getChildFile ("kick.wav").getFullPathName(),
+                              folder.getChildFile ("snare.wav").getFullPathName() })
+            .exitCode;
+    };
+    ASSERT_EQ (renderBoth ("first"), 0);
+    ASSERT_EQ (renderBoth ("again"), 0);
+
+    const auto kick = quantisationErrors (audio, folder.getChildFile ("first/kick.wav"));
+    const auto snare = quantisationErrors (audio, folder.getChildFile ("first/snare.wav"));
+    ASSERT_EQ (kick.size(), snare.size());
+    ASSERT_FALSE (kick.empty());
+    EXPECT_LT (std::abs (correlationOf (kick, snare)), 0.05);
+
+    for (const auto* name : { "kick.wav", "snare.wav" })
+    {
+        juce::MemoryBlock first, again;
+        ASSERT_TRUE (folder.getChildFile ("first").getChildFile (name).loadFileAsData (first));
+        ASSERT_TRUE (folder.getChildFile ("again").getChildFile (name).loadFileAsData (again));
+        EXPECT_EQ (first, again) << name;
+    }
+}

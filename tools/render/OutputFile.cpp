@@ -139,7 +139,8 @@ sf_private_tag* AudioOutputFile::getHandle() const noexcept
     return sink != nullptr ? sink->file : nullptr;
 }
 
-juce::Result AudioOutputFile::open (double sampleRate, int numChannels, const OutputEncoding& encoding)
+juce::Result AudioOutputFile::open (double sampleRate, int numChannels, const OutputEncoding& encoding,
+                                    juce::uint64 ditherSeed)
 {
     auto fileStream = staged.createOutputStream();
 
@@ -173,7 +174,7 @@ juce::Result AudioOutputFile::open (double sampleRate, int numChannels, const Ou
         quantizer.emplace (encoding.bits == WordLength::pcm16   ? 16
                            : encoding.bits == WordLength::pcm24 ? 24
                                                                 : 32,
-                           numChannels);
+                           numChannels, ditherSeed);
 
     return juce::Result::ok();
 }

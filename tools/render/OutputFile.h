@@ -26,7 +26,9 @@ public:
     AudioOutputFile (const juce::File& target, bool replaceExisting);
     ~AudioOutputFile();
 
-    juce::Result open (double sampleRate, int numChannels, const OutputEncoding& encoding);
+    // `ditherSeed` gives a whole-number output its own dither (SampleQuantizer::seedFor).
+    juce::Result open (double sampleRate, int numChannels, const OutputEncoding& encoding,
+                       juce::uint64 ditherSeed = SampleQuantizer::defaultSeed);
 
     // Writes the block as the encoding has it. Whole-number samples are
     // rounded (and dithered) in the block itself, so that afterwards it holds

@@ -219,7 +219,9 @@ juce::Result renderFile (const RenderJob& job, RenderReport& report, const Progr
 
     AudioOutputFile file (job.output, job.replaceExisting);
 
-    if (auto opened = file.open (sampleRate, numChannels, *encoding); opened.failed())
+    const auto ditherSeed = SampleQuantizer::seedFor (job.output.getFileName(), input.getFileName());
+
+    if (auto opened = file.open (sampleRate, numChannels, *encoding, ditherSeed); opened.failed())
         return opened;
 
     const auto metadata = metadataOf (*reader, input);

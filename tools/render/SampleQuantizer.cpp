@@ -19,6 +19,21 @@ SampleQuantizer::SampleQuantizer (int bitsPerSample, int numChannels, juce::uint
     }
 }
 
+juce::uint64 SampleQuantizer::seedFor (const juce::String& outputName, const juce::String& inputName)
+{
+    // FNV-1a over both names' bytes, a zero between them.
+    auto hash = 0xcbf29ce484222325ull;
+    const auto add = [&hash] (const juce::String& text)
+    {
+        for (auto* byte = text.toRawUTF8(); *byte != 0; ++byte)
+            hash = (hash ^ static_cast<unsigned char> (*byte)) * 0x100000001b3ull;
+        hash = hash * 0x100000001b3ull;
+    };
+    add (outputName);
+    add (inputName);
+    return defaultSeed ^ hash;
+}
+
 double SampleQuantizer::nextUniform (size_t channel) noexcept
 {
     // xorshift64*: fast, and plenty for noise.
@@ -45,7 +60,7 @@ void SampleQuantizer::process (juce::AudioBuffer<float>& block, int numFrames, i
             const auto sample = static_cast<double> (samples[i]);
             auto value = std::isnan (sample) ? 0.0 : sample * scale;
 
-            if (dithered)
+            if (dithered && value != std::floor (value))
                 value += nextUniform (stream) - nextUniform (stream);
 
             value = std::floor (value + 0.5);
