@@ -188,8 +188,9 @@ TEST_F (RenderEnds, InputsThatAreNoFilesAreRefusedAtOnce)
     EXPECT_FALSE (folder.getChildFile ("out.wav").exists());
 }
 
-// SIGINT and SIGTERM end a run within a second wherever it is, with the
-// shell's exit codes, saying so, and leaving no partial file.
+// SIGINT, SIGTERM and SIGHUP end a run within a second wherever it is,
+// saying so and leaving no partial file; the process then ends by the signal
+// itself, so that a shell loop over files stops too.
 TEST_F (RenderEnds, SignalsEndTheRunWithinASecond)
 {
     // Long enough to be still rendering, whatever the machine, when the signal comes.
@@ -222,7 +223,9 @@ TEST_F (RenderEnds, SignalsEndTheRunWithinASecond)
           { "--jobs", "1", "--output-dir", path ("o"), path ("long.wav"), path ("long-stalls.wav") },
           {},
           SIGINT,
-          "0 rendered and kept, 1 not started" },
+          "0 rendered and kept, 2 stopped" },
+        { "rendering, its terminal closed", { path ("long.wav"), path ("out.wav") }, {}, SIGHUP,
+          "stopped by SIGHUP: '" },
         { "waiting on a read",
           { path ("long-stalls.wav"), path ("out.wav") },
           stallingReads,
@@ -245,7 +248,7 @@ TEST_F (RenderEnds, SignalsEndTheRunWithinASecond)
         const auto tookMs = juce::Time::getMillisecondCounterHiRes() - signalled;
 
         EXPECT_LT (tookMs, 1000.0);
-        EXPECT_EQ (process.getStatus(), 128 + c.signal) << process.getOutput();
+        EXPECT_EQ (process.getStatus(), -c.signal) << process.getOutput();
         EXPECT_TRUE (process.getOutput().contains (c.said)) << process.getOutput();
         EXPECT_EQ (filesUnder (folder), before);
     }

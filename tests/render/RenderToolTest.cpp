@@ -457,9 +457,9 @@ TEST (Summary, RoundsFiguresForPeople)
     BatchTotals totals { 197, { "/in/a.wav", "/in/b c.wav" }, 3, 0, 64.4 };
     EXPECT_EQ (totalsText (totals),
                "197 rendered, 2 failed, 3 skipped in 1 min 4 s; failed: '/in/a.wav', '/in/b c.wav'");
-    totals.notStarted = 5;
+    totals.stopped = 5;
     EXPECT_EQ (stoppedText ("SIGINT", totals, nullptr),
-               "stopped by SIGINT: 197 rendered and kept, 5 not started; no partial file was left");
+               "stopped by SIGINT: 197 rendered and kept, 5 stopped; no partial file was left");
 
     const juce::File output ("/out/o.wav");
     EXPECT_EQ (stoppedText ("SIGTERM", totals, &output),

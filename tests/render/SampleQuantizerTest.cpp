@@ -256,7 +256,9 @@ TEST_F (RenderFolder, UnchangedAudioPassesBitForBitAndSilenceStaysSilent)
 
     // Processed silence, rounded to 16 bits: not a sample of dither noise.
     const auto silence = folder.getChildFile ("silence.wav");
-    ASSERT_TRUE (writeSoundFile (silence, juce::AudioBuffer<float> (2, rate), rate, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+    juce::AudioBuffer<float> zeros (2, rate);
+    zeros.clear();
+    ASSERT_TRUE (writeSoundFile (silence, zeros, rate, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
     const auto silent16 = folder.getChildFile ("silence16.wav");
     ASSERT_EQ (runRenderer ({ "--bits", "16", silence.getFullPathName(), silent16.getFullPathName() }).exitCode, 0);
     const auto written = readSoundFile (silent16);

@@ -7,7 +7,27 @@ namespace quillfern::render
 
 juce::String quoted (const juce::File& file)
 {
-    return "'" + file.getFullPathName() + "'";
+    return "'" + printable (file.getFullPathName()) + "'";
+}
+
+juce::String printable (const juce::String& text)
+{
+    juce::String shown;
+    shown.preallocateBytes (text.getNumBytesAsUTF8());
+
+    for (auto character : text)
+    {
+        if (character == '\n')
+            shown << "\\n";
+        else if (character == '\t')
+            shown << "\\t";
+        else if (character < 0x20 || character == 0x7f || (character >= 0x80 && character < 0xa0))
+            shown << "\\x" << juce::String::toHexString (static_cast<int> (character)).paddedLeft ('0', 2);
+        else
+            shown << juce::String::charToString (character);
+    }
+
+    return shown;
 }
 
 juce::String cannotWrite (const juce::File& target, const juce::String& reason)

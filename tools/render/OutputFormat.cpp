@@ -18,7 +18,7 @@ namespace
 
     const ContainerInfo containers[] = {
         { Container::wav, "wav", "WAV", SF_FORMAT_WAV, { "wav", "wave", "bwf" } },
-        { Container::aiff, "aiff", "AIFF", SF_FORMAT_AIFF, { "aiff", "aif" } },
+        { Container::aiff, "aiff", "AIFF", SF_FORMAT_AIFF, { "aiff", "aif", "aifc" } },
         { Container::flac, "flac", "FLAC", SF_FORMAT_FLAC, { "flac" } },
         { Container::w64, "w64", "W64", SF_FORMAT_W64, { "w64" } },
         { Container::rf64, "rf64", "RF64", SF_FORMAT_RF64, { "rf64" } },
@@ -66,6 +66,25 @@ namespace
     // samples widen to 16 bits, doubles narrow to float, and samples that
     // were never stored as whole numbers (lossy streams) stay float where
     // the container holds it.
+    // The input's samples that --bits same cannot keep as they are, by name.
+    juce::String unkeptWordLength (int format)
+    {
+        switch (format & SF_FORMAT_SUBMASK)
+        {
+        case SF_FORMAT_PCM_S8:
+        case SF_FORMAT_PCM_U8:
+            return "8-bit";
+        case SF_FORMAT_ULAW:
+            return juce::String::fromUTF8 ("\xc2\xb5-law");
+        case SF_FORMAT_ALAW:
+            return "A-law";
+        case SF_FORMAT_DOUBLE:
+            return "64-bit float";
+        default:
+            return {};
+        }
+    }
+
     WordLength wordLengthOfInput (int format, Container container)
     {
         switch (format & SF_FORMAT_SUBMASK)
@@ -98,9 +117,10 @@ bool parseContainerName (const juce::String& text, FormatRequest& request)
         return true;
     }
 
+    // Each container's other names ("aif", "aifc", "wave") are taken too.
     for (const auto& info : containers)
     {
-        if (text == info.option)
+        if (text == info.option || info.extensions.contains (text))
         {
             request.container = info.container;
             request.sameContainer = false;
@@ -248,7 +268,10 @@ std::optional<OutputEncoding> resolveEncoding (const FormatRequest& request, int
     if (request.bits.has_value())
         encoding.bits = *request.bits;
     else if (request.sameBits)
+    {
         encoding.bits = wordLengthOfInput (inputFormat, encoding.container);
+        encoding.insteadOf = unkeptWordLength (inputFormat);
+    }
     else
         encoding.bits = holdsFloat (encoding.container) ? WordLength::float32 : WordLength::pcm24;
 

@@ -42,6 +42,10 @@ struct OutputEncoding
 {
     Container container = Container::wav;
     WordLength bits = WordLength::float32;
+
+    // With --bits same, the input's own samples where the writer cannot keep
+    // them as they are ("8-bit", "A-law", "µ-law", "64-bit float"); empty otherwise.
+    juce::String insteadOf;
 };
 
 // The command-line names: "wav", "aiff", "flac", "w64", "rf64"; "16", "24",
@@ -60,7 +64,7 @@ juce::String encodingName (const OutputEncoding& encoding);
 juce::String extensionOf (Container container);
 
 // The container a file's name says, if it names one the renderer writes
-// (.wav, .wave, .bwf, .aif, .aiff, .flac, .w64, .rf64), without regard to case.
+// (.wav, .wave, .bwf, .aif, .aiff, .aifc, .flac, .w64, .rf64), without regard to case.
 std::optional<Container> containerNamedBy (const juce::File& file);
 
 // Every extension containerNamedBy takes, for messages: ".wav, .wave, ...".

@@ -3,6 +3,9 @@
 #include "FileMessages.h"
 #include "InputFile.h"
 #include "OutputFile.h"
+#include "RenderOptions.h"
+
+#include "engine/SavedStateReader.h"
 
 #include "OfflineProcessor.h"
 
@@ -74,6 +77,27 @@ juce::Result readProjectState (const juce::File& file, juce::MemoryBlock& state)
         return fail ("it is not a Quillfern saved state (the plug-in takes no setting from it)");
 
     return juce::Result::ok();
+}
+
+juce::String whyStateValuesRefused (const juce::File& file, const juce::MemoryBlock& state)
+{
+    const auto reading = readSavedState (state.getData(), static_cast<int> (state.getSize()));
+    const auto refuse = [&file] (const char* attribute, const juce::String& value, const char* wanted)
+    {
+        return "cannot use saved state " + quoted (file) + ": " + attribute + "=\"" + printable (value) + "\" is not "
+               + wanted;
+    };
+
+    if (const auto& enable = reading.attributes.enable; enable && *enable != "0" && *enable != "1")
+        return refuse (stateNames::enable, *enable, "0 or 1");
+
+    if (const auto& depth = reading.attributes.depth; depth && ! parseKnobValue (*depth))
+        return refuse (stateNames::depth, *depth, "a number from 0 to 1");
+
+    if (const auto& snap = reading.attributes.snap; snap && ! parseKnobValue (*snap))
+        return refuse (stateNames::snap, *snap, "a number from 0 to 1");
+
+    return {};
 }
 
 juce::Result writeProjectState (QuillfernAudioProcessor& processor, const juce::File& file, bool replaceExisting)

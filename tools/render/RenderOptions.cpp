@@ -17,21 +17,6 @@ namespace
         return { std::nullopt, message };
     }
 
-    // A plain decimal from 0 to 1. from_chars ignores the locale and rejects
-    // trailing junk, so "0,5" and "0.5x" are refused rather than misread.
-    std::optional<float> parseKnobValue (const juce::String& text)
-    {
-        const auto utf8 = text.toStdString();
-        const auto* const end = utf8.data() + utf8.size();
-        double value = 0.0;
-        const auto [last, error] = std::from_chars (utf8.data(), end, value);
-
-        if (error != std::errc() || last != end || ! (value >= 0.0 && value <= 1.0))
-            return std::nullopt;
-
-        return static_cast<float> (value);
-    }
-
     // A whole number of files to render at once, 1 or more.
     std::optional<int> parseJobCount (const juce::String& text)
     {
@@ -68,9 +53,26 @@ namespace
                : name == "--json"        ? &options.json
                : name == "--force"       ? &options.force
                : name == "--no-metadata" ? &options.noMetadata
+               : name == "--quiet"       ? &options.quiet
+               : name == "-q"            ? &options.quiet
                                          : nullptr;
     }
 } // namespace
+
+// from_chars ignores the locale and rejects trailing junk, so "0,5" and
+// "0.5x" are refused rather than misread.
+std::optional<float> parseKnobValue (const juce::String& text)
+{
+    const auto utf8 = text.toStdString();
+    const auto* const end = utf8.data() + utf8.size();
+    double value = 0.0;
+    const auto [last, error] = std::from_chars (utf8.data(), end, value);
+
+    if (error != std::errc() || last != end || ! (value >= 0.0 && value <= 1.0))
+        return std::nullopt;
+
+    return static_cast<float> (value);
+}
 
 ParsedOptions parseRenderOptions (const juce::StringArray& arguments)
 {
@@ -97,6 +99,12 @@ ParsedOptions parseRenderOptions (const juce::StringArray& arguments)
         if (argument == "--help" || argument == "-h")
         {
             options.command = RenderCommand::showHelp;
+            return { options, {} };
+        }
+
+        if (argument == "--version")
+        {
+            options.command = RenderCommand::showVersion;
             return { options, {} };
         }
 
@@ -170,10 +178,19 @@ ParsedOptions parseRenderOptions (const juce::StringArray& arguments)
 
     options.inputs = files;
 
+    for (const auto* name : { "--plot", "--state", "--output-dir" })
+        if (*pathOption (options, name) == "-")
+            return failure (juce::String (name)
+                            + " takes a file name; '-' (standard input or output) is for INPUT, "
+                              "OUTPUT and --save-state");
+
     if (options.outputDir.isNotEmpty())
     {
         if (files.isEmpty())
             return failure ("--output-dir needs at least one INPUT file or folder (see --help)");
+
+        if (files.contains ("-"))
+            return failure ("standard input ('-') is read as the one INPUT of a single render, not with --output-dir");
 
         options.command = RenderCommand::renderBatch;
         return { options, {} };
@@ -193,6 +210,10 @@ ParsedOptions parseRenderOptions (const juce::StringArray& arguments)
     options.command = RenderCommand::renderFile;
     options.inputs = { files[0] };
     options.output = files[1];
+
+    if (options.output == "-" && ! options.format.container.has_value() && ! options.format.sameContainer)
+        return failure ("writing to standard output ('-') needs --format (wav, w64, flac, aiff, rf64 or same)");
+
     return { options, {} };
 }
 
@@ -227,22 +248,35 @@ juce::String usageText (const RenderSettings& defaults)
              "  --save-state FILE   Write the settings as such a block (alone: nothing renders)\n"
              "  --plot FILE.png     Draw input and output, the gain changes and the strongest\n"
              "                      attack (one render only)\n"
-             "  --format F          Write wav, aiff, flac, w64 or rf64, or 'same' as the input;\n"
-             "                      without it OUTPUT's extension says (.wav, .aiff, .flac...),\n"
-             "                      and must agree with F when both are given\n"
+             "  --format F          Write wav, aiff (aif, aifc), flac, w64 or rf64, or 'same'\n"
+             "                      as the input; without it OUTPUT's extension says (.wav,\n"
+             "                      .aiff, .flac...), and must agree with F when both are given\n"
              "  --bits B            Write 16, 24 or 32-bit whole numbers, float, or 'same' as\n"
              "                      the input (default float; 24 for FLAC, which holds 16 or\n"
-             "                      24 only); 16 and 24 bits are dithered (TPDF, the same\n"
-             "                      every run) and samples clipped at full scale are counted\n"
+             "                      24 only). With 'same', 8-bit, A-law and u-law samples are\n"
+             "                      written as 16-bit and 64-bit float as float, and the\n"
+             "                      summary says so. At 16 and 24 bits a sample between two\n"
+             "                      steps is dithered (TPDF, each file its own, the same every\n"
+             "                      run); one on a step is kept, so unchanged audio passes bit\n"
+             "                      for bit and silence stays silent. Samples clipped at full\n"
+             "                      scale are counted\n"
              "  --no-metadata       Write the audio alone, without what the input carries\n"
              "                      beside it (see below)\n"
              "  --output-dir DIR    Render several inputs into DIR (created if missing)\n"
              "  --jobs N            With --output-dir, render N files at once (default: one\n"
              "                      per processor core); the summary keeps the input order\n"
              "  --json              Print the summary as JSON on standard output (an array\n"
-             "                      with --output-dir)\n"
+             "                      with --output-dir: every input, each with its \"status\":\n"
+             "                      rendered, failed, skipped or stopped, and the reason)\n"
+             "  -q, --quiet         Print errors only (and the JSON asked for)\n"
              "  --force             Replace existing output files (never an input)\n"
              "  -h, --help          Show this help\n"
+             "  --version           Show the version, and those of the libraries it uses\n"
+             "\n"
+             "'-' as INPUT reads a WAV, AIFF or FLAC file from standard input; '-' as\n"
+             "OUTPUT (with --format) or as --save-state writes to standard output, once\n"
+             "the file is complete and checked. The summary then goes to standard error.\n"
+             "An OUTPUT named without an extension is written as --format says.\n"
              "\n"
              "What the input carries beside its audio travels with it where the output's\n"
              "format holds it: the broadcast time reference and description (WAV, RF64,\n"
@@ -258,10 +292,12 @@ juce::String usageText (const RenderSettings& defaults)
              "  quillfern-render --format same --bits same take.wav take-rendered.wav\n"
              "      (keep a take's timeline position)\n"
              "\n"
-             "Exit status: 0 when everything rendered, 1 when a file failed, 2 for bad usage,\n"
-             "130 when stopped by Ctrl-C (SIGINT), 143 when stopped by SIGTERM. A stopped run\n"
-             "ends within a second and leaves no partial file; files it completed are kept\n"
-             "and reported.\n";
+             "Exit status: 0 when everything rendered, 1 when a file failed or standard\n"
+             "output or error could not be written, 2 for bad usage (a --state file whose\n"
+             "values the options would refuse included). Ctrl-C (SIGINT), SIGTERM, SIGHUP\n"
+             "and SIGQUIT stop a run within a second, leaving no partial file (files it\n"
+             "completed are kept and reported); it then ends by that signal, which a shell\n"
+             "shows as 130 for Ctrl-C and 143 for SIGTERM, and a loop over files stops.\n";
 }
 
 } // namespace quillfern::render

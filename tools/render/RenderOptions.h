@@ -24,7 +24,8 @@ enum class RenderCommand
     renderFile,  // INPUT OUTPUT
     renderBatch, // INPUT... with --output-dir
     saveState,   // only --save-state, no files
-    showHelp
+    showHelp,
+    showVersion
 };
 
 struct RenderOptions
@@ -39,7 +40,8 @@ struct RenderOptions
     bool json = false;
     bool force = false;
     bool noMetadata = false; // write the audio alone
-    int jobs = 0; // files rendered at once; 0 for one per processor core
+    bool quiet = false;      // errors only (and the JSON asked for)
+    int jobs = 0;            // files rendered at once; 0 for one per processor core
 };
 
 // Either usable options or a one-line reason why the arguments are not.
@@ -49,8 +51,12 @@ struct ParsedOptions
     juce::String error;
 };
 
-// Reads the arguments after the program name. Touches no files.
+// Reads the arguments after the program name. Touches no files. "-" as
+// INPUT is standard input, as OUTPUT or --save-state standard output.
 ParsedOptions parseRenderOptions (const juce::StringArray& arguments);
+
+// A plain decimal from 0 to 1, as --depth and --snap take it.
+std::optional<float> parseKnobValue (const juce::String& text);
 
 // The --help text; `defaults` supplies the knob values shown as defaults.
 juce::String usageText (const RenderSettings& defaults);

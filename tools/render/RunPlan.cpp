@@ -1,5 +1,7 @@
 #include "RunPlan.h"
 
+#include <algorithm>
+
 #include "FileIdentity.h"
 #include "FileMessages.h"
 #include "OutputFormat.h"
@@ -29,7 +31,7 @@ namespace
     juce::String someOf (const juce::StringArray& names)
     {
         constexpr int shown = 3;
-        auto text = juce::StringArray (names.begin(), std::min (shown, names.size())).joinIntoString (", ");
+        auto text = printable (juce::StringArray (names.begin(), std::min (shown, names.size())).joinIntoString (", "));
 
         if (names.size() > shown)
             text << " and " << (names.size() - shown) << " more";
@@ -186,9 +188,14 @@ namespace
     {
         const auto named = containerNamedBy (output);
 
+        // A name without an extension takes the format asked for.
+        if (! named.has_value() && ! output.getFileName().containsChar ('.')
+            && (request.container.has_value() || request.sameContainer))
+            return {};
+
         if (! named.has_value())
             return "cannot write " + quoted (output) + ": its name says no format the renderer writes (end it in "
-                   + writableExtensionList() + ")";
+                   + writableExtensionList() + ", or give --format)";
 
         if (request.container.has_value() && *request.container != *named)
             return "cannot write " + quoted (output) + " as " + containerName (*request.container) + ": its name says "
@@ -206,22 +213,47 @@ namespace
     juce::Array<juce::File> scanFolder (const juce::File& folder, RunPlan& plan)
     {
         juce::Array<juce::File> files;
-        juce::StringArray otherFiles, subfolders;
+        juce::StringArray otherFiles, subfolders, appleDouble, hidden;
+        const auto firstSkipped = static_cast<long> (plan.skipped.size());
 
+        // macOS leaves "._name" beside every file it copies to a shared drive
+        // (its metadata, no audio), and other hidden files are no one's takes.
         for (const auto& entry : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
         {
-            if (entry.isDirectory())
-                subfolders.add (entry.getFileName());
+            const auto name = entry.getFileName();
+            const auto note = [&] (juce::StringArray& list, const char* reason)
+            {
+                list.add (name);
+                plan.skipped.push_back ({ entry, reason });
+            };
+
+            if (name.startsWith ("._"))
+                note (appleDouble, "AppleDouble file (macOS metadata, no audio)");
+            else if (name.startsWithChar ('.'))
+                note (hidden, "hidden file");
+            else if (entry.isDirectory())
+                note (subfolders, "subfolder (name it to render its files)");
             else if (isAudioName (entry))
                 files.add (entry);
             else
-                otherFiles.add (entry.getFileName());
+                note (otherFiles, "not named as audio");
         }
 
         files.sort();
+        std::sort (plan.skipped.begin() + firstSkipped, plan.skipped.end(),
+                   [] (const auto& a, const auto& b) { return a.file.getFileName() < b.file.getFileName(); });
         otherFiles.sort (true);
         subfolders.sort (true);
+        appleDouble.sort (true);
+        hidden.sort (true);
         juce::StringArray leftOut;
+
+        if (! appleDouble.isEmpty())
+            leftOut.add (counted (appleDouble.size(), "AppleDouble file", "AppleDouble files")
+                         + " (macOS metadata, no audio: " + someOf (appleDouble) + ")");
+
+        if (! hidden.isEmpty())
+            leftOut.add (counted (hidden.size(), "hidden file", "hidden files") + " (" + someOf (hidden) + ")");
 
         if (! otherFiles.isEmpty())
             leftOut.add (counted (otherFiles.size(), "file", "files") + " not named as audio (" + someOf (otherFiles)
@@ -234,7 +266,6 @@ namespace
         if (! leftOut.isEmpty())
             plan.scanNotes.add ("folder " + quoted (folder) + ": left out " + leftOut.joinIntoString (" and "));
 
-        plan.numSkipped += otherFiles.size() + subfolders.size();
         return files;
     }
 } // namespace

@@ -36,9 +36,14 @@ struct RunPlan
     juce::StringArray refusedInputs; // the inputs those lines name
 
     // With --output-dir: for each folder, the files its scan left out and
-    // why. Not failures.
+    // why, one line a folder and one entry a file. Not failures.
     juce::StringArray scanNotes;
-    int numSkipped = 0;
+    struct Skipped
+    {
+        juce::File file;
+        juce::String reason; // "not named as audio", "hidden file"...
+    };
+    std::vector<Skipped> skipped;
 };
 
 struct PlanOutcome

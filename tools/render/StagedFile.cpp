@@ -190,8 +190,30 @@ juce::Result StagedFile::commit (bool replaceExisting)
     if (isUnnamed())
         return commitUnnamed (replaceExisting);
 
+#if defined(__linux__)
+    // Renamed only if no file has the name by then, atomically: one that
+    // appeared since the run was planned is never replaced without --force.
+    if (! replaceExisting)
+    {
+        const auto from = hidden->getFile().getFullPathName(), to = target.getFullPathName();
+
+        if (::renameat2 (AT_FDCWD, from.toRawUTF8(), AT_FDCWD, to.toRawUTF8(), RENAME_NOREPLACE) == 0)
+            return juce::Result::ok();
+
+        if (errno != EINVAL && errno != ENOSYS)
+            return cannotPutInPlace (target, errno);
+
+        // A file system without that: a link fails just as atomically if the name is taken.
+        if (::link (from.toRawUTF8(), to.toRawUTF8()) != 0)
+            return cannotPutInPlace (target, errno);
+
+        ::unlink (from.toRawUTF8());
+        return juce::Result::ok();
+    }
+#else
     if (! replaceExisting && target.exists())
         return cannotPutInPlace (target, EEXIST);
+#endif
 
     return hidden->overwriteTargetFileWithTemporary() ? juce::Result::ok()
                                                       : juce::Result::fail (cannotWrite (target, "cannot replace it"));

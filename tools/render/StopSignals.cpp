@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <pthread.h>
 #include <semaphore.h>
 #include <thread>
 #include <unistd.h>
@@ -72,8 +73,11 @@ namespace
         const auto message = "quillfern-render: stopped by " + signalName()
                              + " while a file was still being read or written; no partial file was left\n";
         writeAll (message.toRawUTF8(), message.getNumBytesAsUTF8());
-        ::_exit (exitCode());
+        endBySignal();
+        ::_exit (128 + signalNumber());
     }
+
+    constexpr int stoppingSignals[] = { SIGINT, SIGTERM, SIGHUP, SIGQUIT };
 } // namespace
 
 void install()
@@ -89,8 +93,8 @@ void install()
     // Interrupted system calls carry on: the run stops at its own pace, and
     // output already on its way is not cut short.
     action.sa_flags = SA_RESTART;
-    sigaction (SIGINT, &action, nullptr);
-    sigaction (SIGTERM, &action, nullptr);
+    for (const auto signal : stoppingSignals)
+        sigaction (signal, &action, nullptr);
 }
 
 bool requested() noexcept
@@ -105,14 +109,44 @@ int signalNumber() noexcept
 
 juce::String signalName()
 {
-    return signalNumber() == SIGINT    ? "SIGINT"
-           : signalNumber() == SIGTERM ? "SIGTERM"
-                                       : "signal " + juce::String (signalNumber());
+    switch (signalNumber())
+    {
+    case SIGINT:
+        return "SIGINT";
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGHUP:
+        return "SIGHUP";
+    case SIGQUIT:
+        return "SIGQUIT";
+    default:
+        return "signal " + juce::String (signalNumber());
+    }
 }
 
-int exitCode() noexcept
+void endBySignal() noexcept
 {
-    return 128 + signalNumber();
+    const auto signal = signalNumber();
+
+    if (signal == 0)
+        return;
+
+    struct sigaction action
+    {
+    };
+    action.sa_handler = SIG_DFL;
+    sigemptyset (&action.sa_mask);
+    sigaction (signal, &action, nullptr);
+
+    sigset_t only;
+    sigemptyset (&only);
+    sigaddset (&only, signal);
+    pthread_sigmask (SIG_UNBLOCK, &only, nullptr);
+    std::raise (signal); // delivered to this thread before it returns
+
+    // The default action of every signal we catch ends the process; should
+    // it somehow still run, it ends with the shell's number for the signal.
+    ::_exit (128 + signal);
 }
 
 void runEnded() noexcept

@@ -5,9 +5,11 @@
 namespace quillfern::render
 {
 
-// Ctrl-C (SIGINT) and a termination request (SIGTERM) stop a run. The
-// handler only notes the signal: renders see it at their next block, leave
-// nothing behind and the run says how it ended. Should the run not have
+// Ctrl-C (SIGINT), a termination request (SIGTERM), a closed terminal
+// (SIGHUP) and SIGQUIT stop a run. The handler only notes the signal: renders
+// see it at their next block, leave nothing behind and the run says how it
+// ended; then the process ends by that same signal, so that a shell, and a
+// loop running the renderer file after file, see it was stopped. Should the run not have
 // ended shortly after the signal all the same (a read that blocks, a thread
 // that waits), a watch ends the process itself, removing any staged file
 // first, so that every run ends within a second of the signal.
@@ -20,14 +22,15 @@ namespace StopSignals
     bool requested() noexcept;
     int signalNumber() noexcept;
 
-    // "SIGINT" or "SIGTERM".
+    // "SIGINT", "SIGTERM", "SIGHUP" or "SIGQUIT".
     juce::String signalName();
-
-    // The shell's convention: 128 plus the signal's number (130, 143).
-    int exitCode() noexcept;
 
     // Tells the watch that the run ends on its own, now.
     void runEnded() noexcept;
+
+    // Ends the process by the signal that came: its default action restored
+    // and the signal raised again. Returns only if none came.
+    void endBySignal() noexcept;
 } // namespace StopSignals
 
 } // namespace quillfern::render

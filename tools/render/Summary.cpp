@@ -121,6 +121,10 @@ juce::String writtenAsText (const RenderReport& report)
 {
     auto text = "written as " + encodingName (report.encoding);
 
+    if (report.encoding.insteadOf.isNotEmpty())
+        text << " (the input's " << report.encoding.insteadOf << " samples: --bits same writes those as "
+             << wordLengthName (report.encoding.bits) << ")";
+
     if (report.encoding.bits != WordLength::float32)
         text << (isDithered (report.encoding) ? " with TPDF dither, " : ", ") << report.clippedSamples
              << (report.clippedSamples == 1 ? " sample" : " samples") << " clipped at full scale";
@@ -131,7 +135,7 @@ juce::String writtenAsText (const RenderReport& report)
 juce::String summaryText (const RenderReport& report)
 {
     juce::String text;
-    text << report.input.getFullPathName() << " -> " << report.output.getFullPathName() << "\n"
+    text << printable (report.input.getFullPathName()) << " -> " << printable (report.output.getFullPathName()) << "\n"
          << "  " << formatText (report) << "; " << settingsText (report) << "\n"
          << "  " << writtenAsText (report) << "\n";
 
@@ -165,7 +169,7 @@ juce::String summaryText (const RenderReport& report)
     text << ")\n";
 
     if (report.plot.has_value())
-        text << "  plot: " << report.plot->getFullPathName() << "\n";
+        text << "  plot: " << printable (report.plot->getFullPathName()) << "\n";
 
     return text;
 }
@@ -187,11 +191,13 @@ juce::var summaryJson (const RenderReport& report)
     object->setProperty ("frames", report.numFrames);
     object->setProperty ("durationSeconds", number (durationOf (report), 6));
     object->setProperty ("outputFormat", containerName (report.encoding.container));
-    object->setProperty ("outputBits", report.encoding.bits == WordLength::float32
-                                           ? juce::var ("float")
-                                           : juce::var (report.encoding.bits == WordLength::pcm16   ? 16
-                                                        : report.encoding.bits == WordLength::pcm24 ? 24
-                                                                                                    : 32));
+    // One type per field: the word length in bits always, and whether it is float.
+    object->setProperty ("outputBits", report.encoding.bits == WordLength::pcm16   ? 16
+                                       : report.encoding.bits == WordLength::pcm24 ? 24
+                                                                                   : 32);
+    object->setProperty ("outputFloat", report.encoding.bits == WordLength::float32);
+    object->setProperty ("outputBitsInsteadOf",
+                         report.encoding.insteadOf.isEmpty() ? juce::var() : juce::var (report.encoding.insteadOf));
     object->setProperty ("dither", isDithered (report.encoding) ? juce::var ("tpdf") : juce::var());
     object->setProperty ("clippedSamples", report.clippedSamples);
     object->setProperty ("metadata", metadataJson (report.metadata));
@@ -229,8 +235,8 @@ juce::String totalsText (const BatchTotals& totals)
     auto text = juce::String (totals.rendered) + " rendered, " + juce::String (totals.failed.size()) + " failed, "
                 + juce::String (totals.skipped) + " skipped";
 
-    if (totals.notStarted > 0)
-        text << ", " << totals.notStarted << " not started";
+    if (totals.stopped > 0)
+        text << ", " << totals.stopped << " stopped";
 
     text << " in " << formatSeconds (totals.seconds);
 
@@ -255,8 +261,8 @@ juce::String stoppedText (const juce::String& signalName, const BatchTotals& tot
         return totals.rendered > 0 ? stopped + " after " + quoted (*output) + " was complete: it is kept"
                                    : stopped + ": " + quoted (*output) + " was not written";
 
-    return stopped + ": " + juce::String (totals.rendered) + " rendered and kept, " + juce::String (totals.notStarted)
-           + " not started; no partial file was left";
+    return stopped + ": " + juce::String (totals.rendered) + " rendered and kept, " + juce::String (totals.stopped)
+           + " stopped; no partial file was left";
 }
 
 } // namespace quillfern::render

@@ -38,7 +38,7 @@ struct BatchTotals
     int rendered = 0;
     juce::StringArray failed; // the inputs, in order
     int skipped = 0;          // left out of a folder's scan
-    int notStarted = 0;       // when stopped
+    int stopped = 0;          // stopped by a signal, or never started because of one
     double seconds = 0.0;
 };
 

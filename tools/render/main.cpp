@@ -7,12 +7,15 @@
 #include "RenderOptions.h"
 #include "Renderer.h"
 #include "RunPlan.h"
+#include "StandardStreams.h"
 #include "StopSignals.h"
 #include "Summary.h"
 
 #include "OfflineProcessor.h"
 
+#include <ebur128.h>
 #include <juce_events/juce_events.h>
+#include <sndfile.h>
 
 #include <atomic>
 #include <iostream>
@@ -30,12 +33,20 @@ void reportError (const juce::String& message)
     std::cerr << "quillfern-render: " << message << std::endl;
 }
 
-juce::var failureJson (const juce::String& input, const juce::String& error)
+// JSON with plain line ends, whatever the framework writes.
+juce::String jsonText (const juce::var& value)
 {
-    auto failed = std::make_unique<juce::DynamicObject>();
-    failed->setProperty ("input", input);
-    failed->setProperty ("error", error);
-    return failed.release();
+    return juce::JSON::toString (value).replace ("\r\n", "\n");
+}
+
+// An input of the run that did not render, with why.
+juce::var unrenderedJson (const juce::String& input, const char* status, const juce::String& reason)
+{
+    auto entry = std::make_unique<juce::DynamicObject>();
+    entry->setProperty ("input", input);
+    entry->setProperty ("status", status);
+    entry->setProperty ("reason", reason);
+    return entry.release();
 }
 
 // The command line as UTF-8, whatever the locale: names come as the bytes the
@@ -60,10 +71,45 @@ std::optional<juce::StringArray> argumentsOf (int argc, char* argv[])
     return arguments;
 }
 
-int saveState (const RunPlan& plan, const RenderOptions& options, const juce::MemoryBlock* state)
+juce::String versionText()
+{
+    int major = 0, minor = 0, patch = 0;
+    ebur128_get_version (&major, &minor, &patch);
+    return juce::String ("quillfern-render ") + QUILLFERN_VERSION + " (" + QUILLFERN_PRODUCT + " by "
+           + QUILLFERN_MANUFACTURER + ")\n" + "  " + sf_version_string() + "\n" + "  libebur128 " + juce::String (major)
+           + "." + juce::String (minor) + "." + juce::String (patch) + "\n" + "  " + juce::SystemStats::getJUCEVersion()
+           + "\n";
+}
+
+// Where the run's standard streams stand in for files ("-").
+struct Pipes
+{
+    std::unique_ptr<StandardInputCopy> input;
+    std::unique_ptr<StandardOutputStage> output;
+    bool stateToOutput = false;
+
+    // Whether the summaries must keep off standard output.
+    bool outputTaken() const { return output != nullptr || stateToOutput; }
+};
+
+int saveState (const RunPlan& plan, const RenderOptions& options, const juce::MemoryBlock* state, const Pipes& pipes)
 {
     OfflineProcessor processor;
     applySettings (processor, state, options.settings);
+
+    if (pipes.stateToOutput)
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+
+        if (auto written = StandardStreams::writeToStandardOutput (block); written.failed())
+        {
+            reportError (written.getErrorMessage());
+            return exitRenderError;
+        }
+
+        return 0;
+    }
 
     if (auto written = writeProjectState (processor, *plan.saveState, plan.replaceExisting); written.failed())
     {
@@ -71,26 +117,32 @@ int saveState (const RunPlan& plan, const RenderOptions& options, const juce::Me
         return exitRenderError;
     }
 
-    if (! options.json)
-        std::cout << "saved state: " << plan.saveState->getFullPathName() << std::endl;
+    if (! options.json && ! options.quiet)
+        (pipes.outputTaken() ? std::cerr : std::cout)
+            << "saved state: " << printable (plan.saveState->getFullPathName()) << std::endl;
 
     return 0;
 }
 
-int render (const RunPlan& plan, const RenderOptions& options, const juce::MemoryBlock* state)
+int render (const RunPlan& plan, const RenderOptions& options, const juce::MemoryBlock* state, const Pipes& pipes)
 {
     const auto started = juce::Time::getHighResolutionTicks();
     const auto isBatch = options.command == RenderCommand::renderBatch;
+    auto& out = pipes.outputTaken() ? std::cerr : std::cout;
     juce::Array<juce::var> results;
     juce::StringArray failed;
 
-    for (const auto& note : plan.scanNotes)
-        reportError (note);
+    if (! options.quiet)
+        for (const auto& note : plan.scanNotes)
+            reportError (note);
+
+    for (const auto& skipped : plan.skipped)
+        results.add (unrenderedJson (skipped.file.getFullPathName(), "skipped", skipped.reason));
 
     for (int i = 0; i < plan.refusals.size(); ++i)
     {
         reportError (plan.refusals[i]);
-        results.add (failureJson (plan.refusedInputs[i], plan.refusals[i]));
+        results.add (unrenderedJson (plan.refusedInputs[i], "failed", plan.refusals[i]));
         failed.add (plan.refusedInputs[i]);
     }
 
@@ -127,7 +179,7 @@ int render (const RunPlan& plan, const RenderOptions& options, const juce::Memor
                           plan.state.has_value() ? plan.state->getFileName() : juce::String(), options.format,
                           ! options.noMetadata });
 
-    ProgressBar bar (std::cerr, standardErrorIsTerminal());
+    ProgressBar bar (std::cerr, standardErrorIsTerminal() && ! options.quiet);
     const auto numJobs = static_cast<int> (jobs.size());
     const auto numThreads = options.jobs > 0 ? options.jobs : juce::SystemStats::getNumCpus();
 
@@ -135,7 +187,11 @@ int render (const RunPlan& plan, const RenderOptions& options, const juce::Memor
     std::vector<RenderReport> reports (static_cast<size_t> (numJobs));
     std::vector<juce::Result> outcomes (static_cast<size_t> (numJobs), juce::Result::ok());
     std::vector<std::atomic<double>> fractions (static_cast<size_t> (numJobs));
-    int shownOnBar = -1, nextToDeliver = 0, rendered = 0;
+    int shownOnBar = -1, nextToDeliver = 0, rendered = 0, stopped = 0;
+
+    // Summaries name a file given as "-" as the standard stream it was.
+    const auto shownInput = [&pipes] (const juce::File& input)
+    { return pipes.input != nullptr && input == pipes.input->getFile() ? juce::File (standardInputName) : input; };
 
     const auto renderOne = [&] (int index)
     {
@@ -160,7 +216,7 @@ int render (const RunPlan& plan, const RenderOptions& options, const juce::Memor
             shownOnBar = nextToDeliver;
             bar.start ((numJobs > 1 ? "[" + juce::String (nextToDeliver + 1) + "/" + juce::String (numJobs) + "] "
                                     : juce::String())
-                       + jobs[static_cast<size_t> (nextToDeliver)].input.getFileName());
+                       + printable (shownInput (jobs[static_cast<size_t> (nextToDeliver)].input).getFileName()));
         }
 
         bar.update (fractions[static_cast<size_t> (nextToDeliver)], juce::Time::getMillisecondCounterHiRes());
@@ -171,24 +227,48 @@ int render (const RunPlan& plan, const RenderOptions& options, const juce::Memor
         bar.finish();
         nextToDeliver = index + 1;
         const auto i = static_cast<size_t> (index);
+        const auto input = shownInput (jobs[i].input).getFullPathName();
+
+        if (outcomes[i].failed() && StopSignals::requested())
+        {
+            ++stopped;
+            results.add (unrenderedJson (input, "stopped", "stopped by " + StopSignals::signalName()));
+            return;
+        }
+
+        if (outcomes[i].wasOk() && pipes.output != nullptr)
+            outcomes[i] = StandardStreams::copyToStandardOutput (jobs[i].output);
 
         if (outcomes[i].failed())
         {
             reportError (outcomes[i].getErrorMessage());
-            results.add (failureJson (jobs[i].input.getFullPathName(), outcomes[i].getErrorMessage()));
-            failed.add (jobs[i].input.getFullPathName());
+            results.add (unrenderedJson (input, "failed", outcomes[i].getErrorMessage()));
+            failed.add (input);
             return;
         }
 
         ++rendered;
-        results.add (summaryJson (reports[i]));
+        reports[i].input = shownInput (reports[i].input);
+        if (pipes.output != nullptr)
+            reports[i].output = juce::File (standardOutputName);
 
-        if (! options.json)
-            std::cout << summaryText (reports[i]) << std::flush;
+        auto summary = summaryJson (reports[i]);
+        summary.getDynamicObject()->setProperty ("status", "rendered");
+        results.add (summary);
+
+        if (! options.json && ! options.quiet)
+            out << summaryText (reports[i]) << std::flush;
     };
 
     runInOrder (numJobs, numThreads, renderOne, deliver, showProgress, [] { return ! StopSignals::requested(); });
     bar.finish();
+
+    for (auto i = nextToDeliver; i < numJobs; ++i)
+    {
+        ++stopped;
+        results.add (unrenderedJson (jobs[static_cast<size_t> (i)].input.getFullPathName(), "stopped",
+                                     "not started: stopped by " + StopSignals::signalName()));
+    }
 
     if (folder.has_value())
         folder->removeIfLeftEmpty();
@@ -196,33 +276,104 @@ int render (const RunPlan& plan, const RenderOptions& options, const juce::Memor
     if (options.json)
     {
         const auto single = ! isBatch && results.size() == 1;
-        std::cout << juce::JSON::toString (single ? results.getReference (0) : juce::var (results)) << std::endl;
+        out << jsonText (single ? results.getReference (0) : juce::var (results)) << std::endl;
     }
-    else if (options.command == RenderCommand::renderDemo && failed.isEmpty() && rendered == 1)
+    else if (options.command == RenderCommand::renderDemo && failed.isEmpty() && rendered == 1 && ! options.quiet)
     {
-        std::cout << "Listen for: the kick and snare hits punch up in the processed file while the"
-                     " quieter hats and decays stay put; a higher --depth lifts more of each hit."
-                  << std::endl;
+        out << "Listen for: the kick and snare hits punch up in the processed file while the"
+               " quieter hats and decays stay put; a higher --depth lifts more of each hit."
+            << std::endl;
     }
 
-    const BatchTotals totals { rendered, failed, plan.numSkipped, numJobs - nextToDeliver,
+    const BatchTotals totals { rendered, failed, static_cast<int> (plan.skipped.size()), stopped,
                                juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks()
                                                                          - started) };
 
-    if (isBatch)
-        (options.json ? std::cerr : std::cout) << totalsText (totals) << std::endl;
+    if (isBatch && ! options.quiet)
+        (options.json ? std::cerr : out) << totalsText (totals) << std::endl;
 
     if (StopSignals::requested())
     {
         reportError (stoppedText (StopSignals::signalName(), totals, jobs.size() == 1 ? &jobs[0].output : nullptr));
-        return StopSignals::exitCode();
+        return exitRenderError; // the process then ends by the signal itself
     }
 
     return failed.isEmpty() ? 0 : exitRenderError;
 }
 
-int run (const RenderOptions& options)
+// Standard input read into a file, and a private place for what goes to
+// standard output, where the command line names them "-".
+std::optional<int> preparePipes (RenderOptions& options, Pipes& pipes)
 {
+    juce::String error;
+
+    if (options.inputs.contains ("-"))
+    {
+        if (StandardStreams::inputIsTerminal())
+        {
+            reportError ("standard input ('-') is a terminal; pipe or redirect an audio file into it");
+            return exitUsageError;
+        }
+
+        pipes.input = StandardInputCopy::take (error);
+
+        if (pipes.input == nullptr)
+        {
+            reportError (error);
+            return exitRenderError;
+        }
+
+        options.inputs.set (options.inputs.indexOf ("-"), pipes.input->getFile().getFullPathName());
+    }
+
+    if (options.output == "-" || options.saveState == "-")
+    {
+        if (StandardStreams::outputIsTerminal())
+        {
+            reportError ("standard output ('-') is a terminal; pipe or redirect it into a file or a program");
+            return exitUsageError;
+        }
+    }
+
+    if (options.saveState == "-")
+    {
+        if (options.output == "-")
+        {
+            reportError ("standard output ('-') can take the render or the saved state, not both");
+            return exitUsageError;
+        }
+
+        pipes.stateToOutput = true;
+        options.saveState = {};
+    }
+
+    if (options.output == "-")
+    {
+        const auto extension = options.format.container.has_value()
+                                   ? extensionOf (*options.format.container)
+                                   : juce::File (options.inputs[0]).getFileExtension().trimCharactersAtStart (".");
+        pipes.output = StandardOutputStage::make (extension.isEmpty() ? "wav" : extension, error);
+
+        if (pipes.output == nullptr)
+        {
+            reportError (error);
+            return exitRenderError;
+        }
+
+        options.output = pipes.output->getFile().getFullPathName();
+    }
+
+    return std::nullopt;
+}
+
+int run (RenderOptions options)
+{
+    Pipes pipes;
+
+    if (const auto failed = preparePipes (options, pipes))
+        return *failed;
+
+    const auto stateOnly = pipes.stateToOutput && options.command == RenderCommand::saveState;
     const auto outcome = planRun (options, juce::File::getCurrentWorkingDirectory());
 
     if (! outcome.plan.has_value())
@@ -241,22 +392,27 @@ int run (const RenderOptions& options)
             reportError (read.getErrorMessage());
             return exitRenderError;
         }
+
+        // Values the command line would refuse are refused here the same way.
+        if (const auto refused = whyStateValuesRefused (*plan.state, state); refused.isNotEmpty())
+        {
+            reportError (refused);
+            return exitUsageError;
+        }
     }
 
     const auto* const stateBlock = plan.state.has_value() ? &state : nullptr;
 
-    if (plan.saveState.has_value())
-        if (const auto saved = saveState (plan, options, stateBlock);
-            saved != 0 || options.command == RenderCommand::saveState)
+    if (plan.saveState.has_value() || pipes.stateToOutput)
+        if (const auto saved = saveState (plan, options, stateBlock, pipes);
+            saved != 0 || options.command == RenderCommand::saveState || stateOnly)
             return saved;
 
-    return render (plan, options, stateBlock);
+    return render (plan, options, stateBlock, pipes);
 }
-} // namespace
 
-int main (int argc, char* argv[])
+int runCommandLine (int argc, char* argv[])
 {
-    StopSignals::install();
     const auto arguments = argumentsOf (argc, argv);
 
     if (! arguments.has_value())
@@ -280,7 +436,23 @@ int main (int argc, char* argv[])
         return 0;
     }
 
-    const auto status = run (options);
+    if (options.command == RenderCommand::showVersion)
+    {
+        std::cout << versionText();
+        return 0;
+    }
+
+    return run (options);
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    StandardStreams::holdClosedDescriptors();
+    StopSignals::install();
+    const auto status = runCommandLine (argc, argv);
     StopSignals::runEnded();
-    return status;
+    const auto checked = StandardStreams::checkedStatus (status);
+    StopSignals::endBySignal();
+    return checked;
 }
