@@ -3,10 +3,12 @@
 #include <cfenv>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 
 #ifdef _WIN32
 #include <float.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -18,7 +20,21 @@ namespace
 {
     char during[256] = {};
 
-#ifndef _WIN32
+#ifdef _WIN32
+    LONG CALLBACK reportTrap (EXCEPTION_POINTERS* exception)
+    {
+        const auto code = exception->ExceptionRecord->ExceptionCode;
+        if (code != EXCEPTION_FLT_INVALID_OPERATION && code != EXCEPTION_FLT_DIVIDE_BY_ZERO
+            && code != EXCEPTION_FLT_OVERFLOW && code != STATUS_FLOAT_MULTIPLE_TRAPS)
+            return EXCEPTION_CONTINUE_SEARCH;
+
+        std::fprintf (stderr, "floating-point trap (0x%08lx at %p) during: %s\n", static_cast<unsigned long> (code),
+                      exception->ExceptionRecord->ExceptionAddress, during);
+        std::fflush (stderr);
+        TerminateProcess (GetCurrentProcess(), 3);
+        return EXCEPTION_CONTINUE_SEARCH;
+    }
+#else
     constexpr int trapped = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
 
     void reportTrap (int)
@@ -41,6 +57,8 @@ ScopedUnmaskedTraps::ScopedUnmaskedTraps (const std::string& what)
     std::feclearexcept (FE_ALL_EXCEPT);
 #ifdef _WIN32
     // Clearing a mask bit unmasks the exception, for both units.
+    static const auto handler = AddVectoredExceptionHandler (1, reportTrap);
+    static_cast<void> (handler);
     _clearfp();
     previous = _controlfp (0, 0);
     _controlfp (previous & ~static_cast<unsigned int> (_EM_INVALID | _EM_ZERODIVIDE | _EM_OVERFLOW), _MCW_EM);

@@ -556,12 +556,14 @@ TEST_P (EditorUnmaskedTraps, OpensFollowsTheHostAndClosesWithoutATrap)
 {
     quillfern::test::ScopedUnmaskedTraps traps (std::string ("opening the ") + GetParam().name + " editor");
     auto editor = GetParam().open();
+    traps.now (std::string ("the ") + GetParam().name + " editor's first paint");
     editor->pump (300);
-    traps.now (std::string ("the ") + GetParam().name + " editor following the host");
     for (const auto value : quillfern::test::automationSweep())
     {
+        traps.now (std::string ("the host setting the ") + GetParam().name + " editor's knobs");
         editor->setDepthFromHost (value);
         editor->setSnapFromHost (1.0f - value);
+        traps.now (std::string ("the ") + GetParam().name + " editor following the host");
         editor->pump (tickMs);
     }
     traps.now (std::string ("closing the ") + GetParam().name + " editor");

@@ -3,6 +3,8 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -175,6 +177,30 @@ namespace
         return static_cast<juce::int64> (found.datalen);
     }
 
+    // The sample rate an AIFF's header gives, as written there (an 80-bit
+    // extended number, which libsndfile turns into a whole number however
+    // far out of range it is); nothing if the header has no room for it.
+    std::optional<long double> aiffHeaderRate (SNDFILE* file)
+    {
+        const auto comm = chunkData (file, "COMM", 18);
+
+        if (comm.size() < 18)
+            return std::nullopt;
+
+        const auto* rate = reinterpret_cast<const unsigned char*> (comm.data()) + 8;
+        const auto exponent = ((rate[0] & 0x7f) << 8) | rate[1];
+        std::uint64_t mantissa = 0;
+
+        for (int i = 2; i < 10; ++i)
+            mantissa = (mantissa << 8) | rate[i];
+
+        if (exponent == 0x7fff)
+            return std::numeric_limits<long double>::quiet_NaN();
+
+        const auto value = std::ldexp (static_cast<long double> (mantissa), exponent - 16383 - 63);
+        return (rate[0] & 0x80) != 0 ? -value : value;
+    }
+
     // Frames the header promises, where that can be told apart from what the
     // decoder finds. libsndfile shortens a WAV or AIFF data chunk to the file
     // it sits in, so the promise is read from the chunk's own size.
@@ -341,6 +367,22 @@ std::unique_ptr<AudioInput> AudioInput::open (std::unique_ptr<juce::InputStream>
     {
         error = info.samplerate <= 0 ? "its sample rate is 0" : "it has no channels";
         return nullptr;
+    }
+
+    // A rate of 0, not a number, or one libsndfile cannot hold is a corrupt
+    // header, not a file to render at whatever libsndfile made of it. (Old
+    // rates with a fraction, 22254.545 Hz, are read as the whole number.)
+    if (major == SF_FORMAT_AIFF)
+    {
+        const auto written = aiffHeaderRate (source.file);
+
+        if (written.has_value()
+            && ! (*written >= 1.0L && std::fabs (*written - static_cast<long double> (info.samplerate)) < 1.0L))
+        {
+            error = "its header is corrupt: a sample rate of " + juce::String (static_cast<double> (*written))
+                    + " Hz, which no reader takes";
+            return nullptr;
+        }
     }
 
     input->numChannels = info.channels;
