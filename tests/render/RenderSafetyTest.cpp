@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <unistd.h>
 
@@ -253,3 +254,207 @@ TEST_F (RenderSafety, NamesInAnyScriptRenderAndPrintAsTheyAre)
 }
 
 } // namespace
+
+namespace
+{
+// An AIFF whose header gives `rate` (an 80-bit extended number) as its
+// sample rate, whatever libsndfile would make of it.
+void writeAiffWithRate (const juce::File& file, const std::array<unsigned char, 10>& rate)
+{
+    juce::MemoryOutputStream aiff;
+    const auto samples = makeBursts (1, 4800, 48000.0);
+    const auto bigEndian32 = [&aiff] (juce::uint32 v) { aiff.writeIntBigEndian (static_cast<int> (v)); };
+    aiff.write ("FORM", 4);
+    bigEndian32 (4 + 8 + 18 + 8 + 8 + 2 * 4800);
+    aiff.write ("AIFFCOMM", 8);
+    bigEndian32 (18);
+    aiff.writeShortBigEndian (1);
+    bigEndian32 (4800);
+    aiff.writeShortBigEndian (16);
+    aiff.write (rate.data(), rate.size());
+    aiff.write ("SSND", 4);
+    bigEndian32 (8 + 2 * 4800);
+    bigEndian32 (0);
+    bigEndian32 (0);
+    for (int i = 0; i < 4800; ++i)
+        aiff.writeShortBigEndian (static_cast<short> (samples.getSample (0, i) * 32000.0f));
+    ASSERT_TRUE (file.replaceWithData (aiff.getData(), aiff.getDataSize()));
+}
+} // namespace
+
+// What a script and a person see: the status, what is on standard output and
+// standard error, and which files appear; no file the user had changes.
+TEST_F (RenderSafety, CommandLinesTellWhatHappenedInStatusAndStreams)
+{
+    struct Case
+    {
+        juce::StringArray arguments; // "@" stands for the case's folder
+        const char* standardInput;   // a file of the folder, or nullptr
+        StandardOutput output;
+        int exitCode;
+        const char* out;       // what standard output holds (its start), or "" for nothing
+        juce::StringArray err; // in standard error
+        juce::StringArray created;
+    };
+
+    const std::vector<Case> cases {
+        // Summaries that cannot be written are failures, as in coreutils.
+        { { "--json", "@/in.wav", "@/o.wav" },
+          nullptr,
+          StandardOutput::closed,
+          1,
+          "",
+          { "cannot write to standard output: it is closed" },
+          { "o.wav" } },
+        { { "--json", "@/in.wav", "@/o.wav" },
+          nullptr,
+          StandardOutput::diskFull,
+          1,
+          "",
+          { "cannot write to standard output: No space left on device" },
+          { "o.wav" } },
+        { { "--help" }, nullptr, StandardOutput::diskFull, 1, "", { "standard output" }, {} },
+        { { "--version" }, nullptr, StandardOutput::captured, 0, "quillfern-render 1.0.1", {}, {} },
+        { { "--quiet", "@/in.wav", "@/o.wav" }, nullptr, StandardOutput::captured, 0, "", {}, { "o.wav" } },
+        // Pipes: "-" is standard input and output; the summary goes to standard error.
+        { { "--format", "wav", "-", "-" },
+          "in.wav",
+          StandardOutput::captured,
+          0,
+          "RIFF",
+          { "/dev/stdin -> /dev/stdout" },
+          {} },
+        { { "--format", "flac", "--bits", "16", "-", "@/p.flac" },
+          "in.wav",
+          StandardOutput::captured,
+          0,
+          "/dev/stdin -> @/p.flac",
+          {},
+          { "p.flac" } },
+        { { "@/in.wav", "-" }, nullptr, StandardOutput::captured, 2, "", { "needs --format" }, {} },
+        { { "--save-state", "-", "--depth", "0.2" }, nullptr, StandardOutput::captured, 0, "VC2!", {}, {} },
+        // A saved state holding what the options would refuse is refused alike.
+        { { "--state", "@/typo.state", "@/in.wav", "@/o.wav" },
+          nullptr,
+          StandardOutput::captured,
+          2,
+          "",
+          { "dbDepth=\"abc\"" },
+          {} },
+        { { "--state", "@/yes.state", "@/in.wav", "@/o.wav" },
+          nullptr,
+          StandardOutput::captured,
+          2,
+          "",
+          { "dbEnable=\"yes\"" },
+          {} },
+        // The names people give AIFF, and a name without an extension.
+        { { "--format", "aifc", "@/in.wav", "@/o.aifc" },
+          nullptr,
+          StandardOutput::captured,
+          0,
+          "@/in.wav",
+          {},
+          { "o.aifc" } },
+        { { "--format", "aif", "@/in.wav", "@/o.aif" },
+          nullptr,
+          StandardOutput::captured,
+          0,
+          "@/in.wav",
+          {},
+          { "o.aif" } },
+        { { "--format", "flac", "@/in.wav", "@/bare" },
+          nullptr,
+          StandardOutput::captured,
+          0,
+          "@/in.wav",
+          {},
+          { "bare" } },
+        // macOS's AppleDouble files and hidden files are skipped, with a word.
+        { { "--json", "--output-dir", "@/r", "@/mac" },
+          nullptr,
+          StandardOutput::captured,
+          0,
+          "[",
+          { "1 AppleDouble file", "1 hidden file", "1 rendered, 0 failed, 2 skipped" },
+          { "r", "r/take.wav" } },
+        // A name that would steer the terminal is shown escaped.
+        { { "@/in.wav", "@/\x1b[31mred\n.wav" },
+          nullptr,
+          StandardOutput::captured,
+          0,
+          "@/in.wav -> @/\\x1b[31mred\\n.wav",
+          {},
+          { "\x1b[31mred\n.wav" } },
+        // Sample rates no reader takes are a corrupt header, not a render at another rate.
+        { { "@/rate0.aiff", "@/o.wav" },
+          nullptr,
+          StandardOutput::captured,
+          1,
+          "",
+          { "corrupt", "sample rate of 0" },
+          {} },
+        { { "@/rateNaN.aiff", "@/o.wav" }, nullptr, StandardOutput::captured, 1, "", { "corrupt" }, {} },
+        { { "@/rate1e10.aiff", "@/o.wav" }, nullptr, StandardOutput::captured, 1, "", { "corrupt" }, {} },
+    };
+
+    const auto stateWith = [] (const char* attributes)
+    {
+        const juce::String xml =
+            juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MYPLUGINSETTINGS ") + attributes + "/>";
+        juce::MemoryOutputStream block;
+        block.writeInt (0x21324356);
+        block.writeInt (static_cast<int> (xml.getNumBytesAsUTF8() + 1));
+        block.write (xml.toRawUTF8(), xml.getNumBytesAsUTF8() + 1);
+        return block.getMemoryBlock();
+    };
+
+    for (size_t index = 0; index < cases.size(); ++index)
+    {
+        const auto& c = cases[index];
+        const auto root = folder.getChildFile ("streams" + juce::String (index));
+        ASSERT_TRUE (root.getChildFile ("mac").createDirectory());
+        writeWav (root.getChildFile ("in.wav"), makeBursts (2, 4800, 48000.0), 48000.0, 16);
+        writeWav (root.getChildFile ("mac/take.wav"), makeBursts (2, 4800, 48000.0), 48000.0, 16);
+        ASSERT_TRUE (root.getChildFile ("mac/._take.wav").replaceWithText ("Mac OS X        \x05\x16\x07"));
+        ASSERT_TRUE (root.getChildFile ("mac/.hidden.wav").replaceWithText ("not audio"));
+        const auto typo = stateWith ("dbEnable=\"1\" dbDepth=\"abc\" dbRatio=\"0.5\"");
+        ASSERT_TRUE (root.getChildFile ("typo.state").replaceWithData (typo.getData(), typo.getSize()));
+        const auto yes = stateWith ("dbEnable=\"yes\" dbDepth=\"0.5\" dbRatio=\"0.5\"");
+        ASSERT_TRUE (root.getChildFile ("yes.state").replaceWithData (yes.getData(), yes.getSize()));
+        writeAiffWithRate (root.getChildFile ("rate0.aiff"), { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 });
+        writeAiffWithRate (root.getChildFile ("rateNaN.aiff"), { 0x7f, 0xff, 0xc0, 0, 0, 0, 0, 0, 0, 0 });
+        writeAiffWithRate (root.getChildFile ("rate1e10.aiff"), { 0x40, 0x20, 0x95, 0x02, 0xf9, 0x00, 0, 0, 0, 0 });
+        const auto before = snapshotOf (root);
+
+        juce::StringArray arguments;
+        for (const auto& argument : c.arguments)
+            arguments.add (argument.replace ("@", root.getFullPathName()));
+        SCOPED_TRACE (arguments.joinIntoString (" "));
+
+        const auto input = c.standardInput != nullptr ? root.getChildFile (c.standardInput) : juce::File();
+        const auto run = runWithStreams (arguments, input, c.output, root);
+        EXPECT_EQ (run.exitCode, c.exitCode) << run.err;
+        const auto expectedOut = juce::String (c.out).replace ("@", root.getFullPathName()).toStdString();
+        if (expectedOut.empty())
+            EXPECT_TRUE (run.out.empty()) << run.out;
+        else
+            EXPECT_EQ (run.out.substr (0, expectedOut.size()), expectedOut);
+        for (const auto& said : c.err)
+            EXPECT_TRUE (run.err.contains (said.replace ("@", root.getFullPathName()))) << said << "\n" << run.err;
+        EXPECT_FALSE (juce::String (run.out).containsChar (0x1b) || run.err.containsChar (0x1b)) << run.err;
+
+        const auto after = snapshotOf (root);
+        for (const auto& [name, contents] : before)
+        {
+            const auto found = after.find (name);
+            ASSERT_NE (found, after.end()) << name << " is gone";
+            EXPECT_TRUE (found->second == contents) << name;
+        }
+        juce::StringArray appeared;
+        for (const auto& entry : after)
+            if (before.count (entry.first) == 0)
+                appeared.add (entry.first);
+        EXPECT_EQ (appeared.joinIntoString (", "), c.created.joinIntoString (", "));
+    }
+}

@@ -1,9 +1,11 @@
 #include "RenderTestSupport.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -261,6 +263,86 @@ void RenderFolder::SetUp()
 void RenderFolder::TearDown()
 {
     folder.deleteRecursively();
+}
+
+} // namespace quillfern::render::testing
+
+namespace quillfern::render::testing
+{
+
+StreamsRun runWithStreams (const juce::StringArray& arguments, const juce::File& input, StandardOutput output,
+                           const juce::File& workingDirectory, int timeoutMs)
+{
+    std::vector<std::string> argumentText { QUILLFERN_RENDER_BINARY };
+    for (const auto& argument : arguments)
+        argumentText.push_back (argument.toStdString());
+    std::vector<char*> argv;
+    for (auto& text : argumentText)
+        argv.push_back (text.data());
+    argv.push_back (nullptr);
+
+    int outPipe[2], errPipe[2];
+    if (::pipe2 (outPipe, O_CLOEXEC) != 0 || ::pipe2 (errPipe, O_CLOEXEC) != 0)
+        return { timedOut, {}, "no pipes" };
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    const auto inputName = input.getFullPathName().toStdString();
+    posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, input.existsAsFile() ? inputName.c_str() : "/dev/null",
+                                      O_RDONLY, 0);
+    if (output == StandardOutput::captured)
+        posix_spawn_file_actions_adddup2 (&actions, outPipe[1], STDOUT_FILENO);
+    else if (output == StandardOutput::closed)
+        posix_spawn_file_actions_addclose (&actions, STDOUT_FILENO);
+    else
+        posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/full", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2 (&actions, errPipe[1], STDERR_FILENO);
+    const auto directory = workingDirectory.getFullPathName().toStdString();
+    posix_spawn_file_actions_addchdir_np (&actions, directory.c_str());
+
+    pid_t child = 0;
+    const auto spawned = posix_spawn (&child, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy (&actions);
+    ::close (outPipe[1]);
+    ::close (errPipe[1]);
+
+    StreamsRun run { timedOut, {}, {} };
+    std::string err;
+    const auto drain = [] (int fd, std::string& into)
+    {
+        char buffer[4096];
+        for (ssize_t got; (got = ::read (fd, buffer, sizeof (buffer))) != 0;)
+            if (got > 0)
+                into.append (buffer, static_cast<size_t> (got));
+            else if (errno != EINTR)
+                break;
+        ::close (fd);
+    };
+    std::thread outReader (drain, outPipe[0], std::ref (run.out)), errReader (drain, errPipe[0], std::ref (err));
+
+    if (spawned)
+    {
+        for (int waited = 0; waited < timeoutMs; waited += 5)
+        {
+            int status = 0;
+            if (::waitpid (child, &status, WNOHANG) == child)
+            {
+                run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -WTERMSIG (status);
+                break;
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+        if (run.exitCode == timedOut)
+        {
+            ::kill (child, SIGKILL);
+            ::waitpid (child, nullptr, 0);
+        }
+    }
+
+    outReader.join();
+    errReader.join();
+    run.err = juce::String::fromUTF8 (err.data(), static_cast<int> (err.size()));
+    return run;
 }
 
 } // namespace quillfern::render::testing

@@ -82,6 +82,26 @@ constexpr int timedOut = -1000;
 // Runs the renderer to its end, or kills it after timeoutMs.
 Run runRenderer (const juce::StringArray& arguments, int timeoutMs = 120000, const juce::File& workingDirectory = {});
 
+// Where a run's standard output goes.
+enum class StandardOutput
+{
+    captured,
+    closed,  // as `>&-` leaves it
+    diskFull // as `>/dev/full`: every write fails
+};
+
+struct StreamsRun
+{
+    int exitCode;     // minus the signal that killed it; timedOut if it did not end
+    std::string out;  // standard output's bytes, when captured
+    juce::String err; // standard error
+};
+
+// Runs the renderer with standard input read from `input` (if it is a file)
+// and standard output and error kept apart.
+StreamsRun runWithStreams (const juce::StringArray& arguments, const juce::File& input, StandardOutput output,
+                           const juce::File& workingDirectory, int timeoutMs = 120000);
+
 // The non-empty lines of a text.
 juce::StringArray linesOf (const juce::String& text);
 

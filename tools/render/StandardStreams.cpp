@@ -47,7 +47,9 @@ namespace
     juce::Result cannotWriteOutput (int error)
     {
         return juce::Result::fail ("cannot write to standard output: "
-                                   + (outputWasClosed ? juce::String ("it is closed") : systemReason (error)));
+                                   + (outputWasClosed ? juce::String ("it is closed")
+                                      : error != 0    ? systemReason (error)
+                                                      : "write error"));
     }
 } // namespace
 
@@ -73,7 +75,12 @@ namespace StandardStreams
         errno = 0;
         std::cout.flush();
         const auto outputFailed = std::cout.fail() || std::fflush (stdout) != 0 || std::ferror (stdout) != 0;
-        const auto outputError = errno;
+        auto outputError = errno;
+
+        // The write that failed may lie long before; its reason is asked again
+        // of the stream, whose output is lost already.
+        if (outputFailed && outputError == 0 && ::write (STDOUT_FILENO, "\n", 1) < 0)
+            outputError = errno;
 
         if (outputFailed)
             std::cerr << "quillfern-render: " << cannotWriteOutput (outputError).getErrorMessage() << std::endl;
