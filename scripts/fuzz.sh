@@ -24,6 +24,8 @@ started=$SECONDS
 locked() {
   if [ -n "${QUILLFERN_BUILD_LOCK:-}" ]; then flock "$QUILLFERN_BUILD_LOCK" "$@"; else "$@"; fi
 }
+# The test command's table shows each part's time (QUILLFERN_TIMES names its file).
+part_took() { [ -z "${QUILLFERN_TIMES:-}" ] || printf '%s\t%s\n' "$1" "$2" >> "$QUILLFERN_TIMES"; }
 
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 # Debug line tables name the build folder; share objects across clones anyway.
@@ -34,6 +36,7 @@ locked cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release \
   -DQUILLFERN_FORMATS=VST -DQUILLFERN_BUILD_TESTS=OFF -DQUILLFERN_BUILD_BENCHMARKS=OFF -DQUILLFERN_BUILD_TOOLS=ON
 locked cmake --build "$build_dir" --parallel "$jobs" --target quillfern-fuzz-saved-state quillfern-fuzz-audio-input \
   TransientEngineTest
+part_took build $((SECONDS - started))
 echo "fuzz: built in $((SECONDS - started)) s"
 
 # The engine's own tests as clang builds it: the same bits on every
@@ -70,6 +73,7 @@ if [ -x /usr/lib/llvm-14/bin/llvm-symbolizer ]; then
   export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer
 fi
 status=0
+run_started=$SECONDS
 # States are a few hundred bytes, but a project file can hold any size: inputs
 # up to 384 KiB.
 "$build_dir/tests/fuzz/quillfern-fuzz-saved-state" -max_total_time="$seconds" -timeout=10 -max_len=393216 \
@@ -86,6 +90,7 @@ report() { # NAME LOG STATUS SECONDS CORPUS
   fi
   echo "fuzz: $1: ${executions:-?} executions in $4 s, no failure (corpus: $(ls "$5" | wc -l) inputs)"
 }
+part_took "saved states" $((SECONDS - run_started))
 report saved-state "$log" "$status" "$seconds" "$corpus"
 
 # Audio files: a file is read to its end however long, so inputs stay small
@@ -95,8 +100,10 @@ audio_corpus="$build_dir/audio-corpus"
 audio_log="$build_dir/fuzz-audio.log"
 mkdir -p "$audio_corpus"
 status=0
+run_started=$SECONDS
 "$build_dir/tests/fuzz/quillfern-fuzz-audio-input" -max_total_time="$audio_seconds" -timeout=5 -max_len=16384 \
   -rss_limit_mb=1024 -artifact_prefix="$findings/" -print_final_stats=1 \
   "$audio_corpus" tests/fuzz/audio-seeds tests/fuzz/audio-regressions >"$audio_log" 2>&1 || status=$?
+part_took "audio files" $((SECONDS - run_started))
 report audio-input "$audio_log" "$status" "$audio_seconds" "$audio_corpus"
 echo "fuzz: total $((SECONDS - started)) s"

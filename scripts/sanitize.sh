@@ -2,25 +2,24 @@
 # Builds the tests with a sanitizer and runs them.
 #
 #   scripts/sanitize.sh address   AddressSanitizer + UndefinedBehaviorSanitizer in build-asan/:
-#                                 every test except the real-host checks (Hosts.*, label hosts)
+#                                 every test that a sanitizer build defines
 #   scripts/sanitize.sh thread    ThreadSanitizer in build-tsan/: the tests that run threads,
 #                                 and the editor's and dialogs' tests
 #
-# Only the VST 2 module is built (its test loads it), and for address also the
-# VST3 bundle, which pluginval checks with the sanitizer's runtime preloaded
-# (label validators); no benchmarks. Set
-# QUILLFERN_BUILD_LOCK to a file to serialise the builds with others on a
-# shared machine (flock).
+# A sanitizer build defines no real-host checks (tests/hosts: an instrumented
+# module cannot load into the uninstrumented hosts) and no artwork generator,
+# so that it builds by default exactly what its tests run. Only the VST 2
+# module is built (its test loads it), and for address also the VST3 bundle,
+# which its VST3 host test loads and pluginval checks with the sanitizer's
+# runtime preloaded (label validators); no benchmarks. The tests run side by
+# side, one per core. Set QUILLFERN_BUILD_LOCK to a file to serialise the
+# builds with others on a shared machine (flock).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 kind=${1:-address}
 started=$SECONDS
 
-# Not the real-host checks (label "hosts"): an instrumented module cannot load
-# into the uninstrumented hosts, whose loader has not started the sanitizer
-# runtime first; preloading the runtime makes Ardour's scanner hang at exit.
-address_exclude_label='^hosts$'
 # Every processor starts an update-check thread; these also run the loopback
 # server, many processors at once, or parameter changes from another thread.
 # The editor's and the dialogs' tests run whole: the window's timer reads what
@@ -37,6 +36,8 @@ esac
 locked() {
   if [ -n "${QUILLFERN_BUILD_LOCK:-}" ]; then flock "$QUILLFERN_BUILD_LOCK" "$@"; else "$@"; fi
 }
+# The test command's table shows each part's time (QUILLFERN_TIMES names its file).
+part_took() { [ -z "${QUILLFERN_TIMES:-}" ] || printf '%s\t%s\n' "$1" "$2" >> "$QUILLFERN_TIMES"; }
 
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 # Debug line tables name the build folder; share objects across clones anyway.
@@ -49,6 +50,7 @@ locked cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DQUILLFERN_SANITIZ
 build_args=(--build "$build_dir" --parallel "$jobs")
 for t in "${targets[@]}"; do build_args+=(--target "$t"); done
 locked cmake "${build_args[@]}"
+part_took build $((SECONDS - started))
 echo "sanitize $kind: built in $((SECONDS - started)) s"
 
 # Stop at the first report. The one suppression is fontconfig's own
@@ -58,11 +60,11 @@ export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:check_initialization_order=1
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
-ctest_args=(--test-dir "$build_dir" --output-on-failure --timeout 900 --no-tests=error)
-if [ "$kind" = address ]; then
-  ctest_args+=(-LE "$address_exclude_label")
-else
-  ctest_args+=(-R "$thread_tests")
-fi
-ctest "${ctest_args[@]}"
+ctest_args=(--test-dir "$build_dir" --output-on-failure --timeout 900 --no-tests=error -j "$jobs")
+[ "$kind" = address ] || ctest_args+=(-R "$thread_tests")
+tests_started=$SECONDS
+status=0
+ctest "${ctest_args[@]}" || status=$?
+part_took tests $((SECONDS - tests_started))
+[ $status -eq 0 ] || exit $status
 echo "sanitize $kind: passed in $((SECONDS - started)) s"

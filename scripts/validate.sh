@@ -2,7 +2,8 @@
 # The trade's validators on the modules of the test build: the VST3 SDK's
 # validator (-e) on the VST3 bundle, and pluginval at strictness 10 on the
 # VST3 bundle, the VST 2 module and the LV2 bundle (CTest label "validators";
-# each tool's whole output is kept in build-tests/tests/validators/logs/).
+# each tool's whole output is kept in build-tests/tests/validators/logs/), side
+# by side, one per core.
 #
 # The tools come from ../shared/validators. Where that folder is missing, the
 # step says so and exits 77 (skipped), but under CI (CI=true) it fails.
@@ -19,4 +20,4 @@ if [ ! -x "$tools/vst3-validator" ] || [ ! -x "$tools/pluginval" ]; then
   echo "validators: skipped, not found in $tools"
   exit 77
 fi
-ctest --test-dir "$build_dir" -L validators --output-on-failure --no-tests=error
+ctest --test-dir "$build_dir" -L validators --output-on-failure --no-tests=error -j "$(nproc 2>/dev/null || echo 2)"

@@ -6,6 +6,7 @@
 
 #include "fuzz/StoredInputs.h"
 #include "render/Renderer.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -26,9 +27,8 @@ TEST (AudioInputFuzzInputs, EveryStoredInputKeepsTheInvariants)
 TEST (AudioInputFuzzInputs, EveryStoredInputRendersOrFailsToAnEnd)
 {
     const juce::ScopedJuceInitialiser_GUI framework;
-    const auto folder =
-        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quillfern-replay", "");
-    ASSERT_TRUE (folder.createDirectory());
+    const auto folder = quillfern::test::makeTemporaryFolder ("quillfern-replay");
+    ASSERT_TRUE (folder.isDirectory());
 
     for (const auto* stored : { QUILLFERN_AUDIO_SEEDS_DIR, QUILLFERN_AUDIO_REGRESSIONS_DIR })
     {

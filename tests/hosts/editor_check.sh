@@ -33,12 +33,27 @@ trap finish EXIT
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/run
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
+# Xvfb takes a display number only while it is free (its lock file) and says
+# so once it listens (-displayfd); a number that a check running beside this
+# one took first sends it to the next. (Not from 0: programs without DISPLAY
+# fall back to :0.)
 display=$((100 + $$ % 400))
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 $((1280 * scale))x$((900 * scale))x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
+for _ in $(seq 20); do
+  : >"$work/display"
+  Xvfb ":$display" -displayfd 3 -screen 0 $((1280 * scale))x$((900 * scale))x24 -nolisten tcp \
+    3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  xvfb=$!
+  for _ in $(seq 100); do
+    [ -s "$work/display" ] || ! kill -0 $xvfb 2>/dev/null && break
+    sleep 0.1
+  done
+  [ -s "$work/display" ] && break
+  kill $xvfb 2>/dev/null || true
+  display=$((display + 1))
+done
+pids+=($xvfb)
+[ -s "$work/display" ] || { cat "$work/xvfb.log"; echo "FAIL: Xvfb did not start"; exit 1; }
 export DISPLAY=":$display"
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
 if [ "$scale" != 1 ]; then
   printf 'Xft/DPI %d\nGdk/WindowScalingFactor %d\nGdk/UnscaledDPI %d\n' \
     $((96 * 1024 * scale)) "$scale" $((96 * 1024)) > "$work/xsettings.conf"

@@ -96,7 +96,10 @@ lv2_validate "$root/usr/lib/lv2/$name.lv2"/*.ttl >"$work/lv2_validate.log" 2>&1 
   || { grep -v '^Skipping' "$work/lv2_validate.log"; fail "lv2_validate finds errors in the packaged bundle"; }
 echo "lv2_validate: $(tail -n 1 "$work/lv2_validate.log")"
 
-QUILLFERN_VST2_MODULE=$root/usr/lib/vst/$name.so offline "$vst2_test" --gtest_brief=1 >"$work/vst2.log" 2>&1 \
+# Not the case that writes the build's reference render: the build's own test
+# does that, and may be reading it back at this moment.
+QUILLFERN_VST2_MODULE=$root/usr/lib/vst/$name.so offline "$vst2_test" --gtest_brief=1 '--gtest_filter=-Vst2Reference.*' \
+  >"$work/vst2.log" 2>&1 \
   || { tail -n 30 "$work/vst2.log"; fail "the VST 2 module's tests fail on the packaged module"; }
 echo "VST 2 host: $(grep -Eo '[0-9]+ tests? from [0-9]+ test suites? ran' "$work/vst2.log" | head -1) against the packaged module, all passed"
 

@@ -1,5 +1,7 @@
 #include "RenderTestSupport.h"
 
+#include "support/TemporaryFolder.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -255,9 +257,8 @@ juce::StringArray linesOf (const juce::String& text)
 
 void RenderFolder::SetUp()
 {
-    folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                 .getNonexistentChildFile ("quillfern-render-test", "");
-    ASSERT_TRUE (folder.createDirectory());
+    folder = quillfern::test::makeTemporaryFolder ("quillfern-render-test");
+    ASSERT_TRUE (folder.isDirectory());
 }
 
 void RenderFolder::TearDown()
