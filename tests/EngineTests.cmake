@@ -4,6 +4,7 @@
 set(QUILLFERN_ENGINE_TEST_SOURCES
   "${CMAKE_CURRENT_LIST_DIR}/TransientEngineTest.cpp"
   "${CMAKE_CURRENT_LIST_DIR}/EngineEquivalenceTest.cpp"
+  "${CMAKE_CURRENT_LIST_DIR}/EngineGoldenTest.cpp"
   "${CMAKE_CURRENT_LIST_DIR}/VectorMathTest.cpp"
   "${CMAKE_CURRENT_LIST_DIR}/FloatingPointGuardTest.cpp"
   "${CMAKE_CURRENT_LIST_DIR}/support/UnmaskedTraps.cpp"

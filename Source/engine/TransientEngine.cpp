@@ -1,14 +1,12 @@
 #include "engine/TransientEngine.h"
 
+#include "engine/EnvelopeSmoothing.h"
 #include "engine/VectorMath.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
-
-#include <emmintrin.h>
 
 namespace quillfern
 {
@@ -48,7 +46,6 @@ namespace
     // One frame's left and right values, worked on together: both channels'
     // detectors do the same arithmetic.
     typedef double Pair __attribute__ ((vector_size (16)));
-    typedef std::int64_t PairMask __attribute__ ((vector_size (16)));
 
     Pair loadPair (const double* p) noexcept
     {
@@ -60,6 +57,11 @@ namespace
     void storePair (double* p, Pair v) noexcept
     {
         std::memcpy (p, &v, sizeof v);
+    }
+
+    bool sameBits (double a, double b) noexcept
+    {
+        return std::memcmp (&a, &b, sizeof a) == 0;
     }
 
     // The static curve's constants, with the reciprocals that spare the
@@ -79,22 +81,6 @@ namespace
         return std::max (silenceFloor, s.unchangedBelow);
     }
 
-    // One stage's work on one chunk, from the targets to the envelopes.
-    struct StageRun
-    {
-        double targets[2 * TransientEngine::chunkSize];   // left and right interleaved
-        double envelopes[2 * TransientEngine::chunkSize]; // likewise
-        int numSamples = 0;
-        bool toSmooth = false; // targets found, smoothing still to run
-        bool atRest = true;    // every envelope at 0 dB for the whole chunk
-    };
-
-    // For findTargets: the settings stay as they are for the whole chunk.
-    struct SteadySettings
-    {
-        void operator() (int) const noexcept {}
-    };
-
     // Whether Depth and Snap keep their first values for a whole run.
     bool staysSteady (const double* depths, const double* snaps, int numSamples) noexcept
     {
@@ -105,27 +91,18 @@ namespace
         return moves == 0;
     }
 
-    // Finds a chunk's targets for stage k; `beforeFrame` may change the
-    // settings between frames, all but unchangedBelow. Leaves the run at rest,
-    // with nothing to smooth, when the stage stays at rest.
-    //
-    // Only the envelopes' smoothing depends on the frame before; the levels
-    // and the gain changes they aim at are found for the whole chunk first,
-    // the logarithms many at a time.
+    // A run's targets for stage 1 while its settings move: `beforeFrame`
+    // changes them between frames, all but unchangedBelow. The logarithms run
+    // many at a time, the curve frame by frame.
     template <typename BeforeFrame>
-    void findTargets (const double* state, int k, const double* inL, const double* inR, int numSamples,
-                      const StageSettings& s, BeforeFrame beforeFrame, StageRun& run) noexcept
+    TargetsFound findMovingTargets (const double* inL, const double* inR, int numSamples, const StageSettings& s,
+                                    BeforeFrame beforeFrame, double* targetsL, double* targetsR) noexcept
     {
-        run.numSamples = numSamples;
-        run.atRest = true;
-        run.toSmooth = false;
-
         // The logarithm sees no magnitude under the silence floor: the curve
         // ignores those anyway, and log10 (0) would bring -inf, and with it
         // -inf - -inf, into the arithmetic (a trap where a host unmasks
         // floating-point exceptions).
-        double magnitudes[2 * TransientEngine::chunkSize];
-        auto* levels = run.targets; // replaced by the targets frame by frame
+        double magnitudes[2 * passFrames], levels[2 * passFrames];
         Pair largest {};
         const Pair floor { silenceFloor, silenceFloor };
         for (int i = 0; i < numSamples; ++i)
@@ -136,156 +113,27 @@ namespace
             largest = magnitude > largest ? magnitude : largest;
         }
 
-        // At rest and under the knee a stage stays at rest: the limiter's
-        // usual case, taken without any further work.
-        const auto measured = std::max (largest[0], largest[1]) >= measuredFrom (s);
-        if (! measured && state[k] == 0.0 && state[k + 8] == 0.0)
-            return;
-
-        run.toSmooth = true;
-        if (! measured)
+        TargetsFound found;
+        found.measured = std::max (largest[0], largest[1]) >= measuredFrom (s);
+        if (! found.measured)
         {
-            std::fill_n (run.targets, 2 * numSamples, 0.0);
-            return;
+            // Under the knee throughout: no gain change anywhere.
+            std::fill_n (targetsL, numSamples, 0.0);
+            std::fill_n (targetsR, numSamples, 0.0);
+            return found;
         }
 
         vectormath::log10 (levels, levels, 2 * numSamples);
-        if constexpr (std::is_same_v<BeforeFrame, SteadySettings>)
-        {
-            // The same arithmetic, many frames at a time.
-            vectormath::stageTargets (magnitudes, levels, 2 * numSamples, s);
-        }
-        else
-        {
-            for (int i = 0; i < numSamples; ++i)
-            {
-                beforeFrame (i);
-                const auto gain = gainChangesOf (loadPair (magnitudes + 2 * i), 20.0 * loadPair (levels + 2 * i), s);
-                storePair (run.targets + 2 * i, targetsOf (gain, otherChannel<Pair, 0, 1> (gain), s));
-            }
-        }
-    }
-
-    // The envelopes' smoothing, frame by frame: an attenuation deeper than
-    // the current envelope moves with the attack coefficient, an equal or
-    // shallower one with the release coefficient. As both coefficients are
-    // positive, the distance to the target times the one that applies is the
-    // smaller of both products when attack <= release, and the larger
-    // otherwise, bit for bit; that spares the comparison on the one chain of
-    // work that cannot run ahead.
-    struct Smoothing
-    {
-        Smoothing (const double* state, int k, const StageSettings& s, StageRun& r) noexcept
-            : run (r), envelope { state[k], state[k + 8] }, attack (Pair {} + s.attack), release (Pair {} + s.release),
-              attackIsFaster (s.attack <= s.release)
-        {
-        }
-
-        void step (int i) noexcept
-        {
-            const auto distance = envelope - loadPair (run.targets + 2 * i);
-            const auto byAttack = distance * attack, byRelease = distance * release;
-            envelope = (attackIsFaster ? _mm_min_pd (byAttack, byRelease) : _mm_max_pd (byAttack, byRelease))
-                       + loadPair (run.targets + 2 * i);
-            storePair (run.envelopes + 2 * i, envelope);
-            moved |= envelope != 0.0;
-        }
-
-        void finish (double* state, int k) noexcept
-        {
-            state[k] = envelope[0];
-            state[k + 8] = envelope[1];
-            run.atRest = (moved[0] | moved[1]) == 0;
-            run.toSmooth = false;
-        }
-
-        StageRun& run;
-        Pair envelope;
-        const Pair attack, release;
-        const bool attackIsFaster;
-        PairMask moved {};
-    };
-
-    // Smooths stage k's run, if it has one.
-    void smoothRun (double* state, int k, const StageSettings& s, StageRun& run) noexcept
-    {
-        if (! run.toSmooth)
-            return;
-        Smoothing smoothing (state, k, s, run);
-        for (int i = 0; i < run.numSamples; ++i)
-            smoothing.step (i);
-        smoothing.finish (state, k);
-    }
-
-    // Smooths a run of stage 1 and one of stage 2 in one loop where both have
-    // one: two chains of work that do not wait on each other, so that each
-    // runs in the other's shadow.
-    void smoothRuns (double* state, const StageSettings& boost, StageRun& boostRun, const StageSettings& limiter,
-                     StageRun& limiterRun) noexcept
-    {
-        if (! boostRun.toSmooth || ! limiterRun.toSmooth)
-        {
-            smoothRun (state, 0, boost, boostRun);
-            smoothRun (state, 1, limiter, limiterRun);
-            return;
-        }
-
-        Smoothing first (state, 0, boost, boostRun), second (state, 1, limiter, limiterRun);
-        const auto together = std::min (boostRun.numSamples, limiterRun.numSamples);
-        for (int i = 0; i < together; ++i)
-        {
-            first.step (i);
-            second.step (i);
-        }
-        for (int i = together; i < boostRun.numSamples; ++i)
-            first.step (i);
-        for (int i = together; i < limiterRun.numSamples; ++i)
-            second.step (i);
-        first.finish (state, 0);
-        second.finish (state, 1);
-    }
-
-    // out = in * 10^(envelope / 20) for a run of frames, the envelopes given
-    // left and right interleaved. At 0 dB the gain is exactly 1, so a run at
-    // rest needs no exponential. In mono the right output is not written.
-    inline __attribute__ ((always_inline)) void applyGains (const double* envelopes, bool atRest, const double* inL,
-                                                            const double* inR, double* outL, double* outR,
-                                                            int numSamples, bool mono) noexcept
-    {
-        if (atRest)
-        {
-            for (int i = 0; i < numSamples; ++i)
-                outL[i] = inL[i];
-            if (! mono)
-                for (int i = 0; i < numSamples; ++i)
-                    outR[i] = inR[i];
-            return;
-        }
-
-        // The exponential of 0 dB is exactly 1 on every instruction set, so
-        // frames at 0 dB pass unchanged here too.
-        double gains[2 * TransientEngine::chunkSize];
-
-        // Mono needs no right-hand gains: half the exponentials.
-        if (mono)
-        {
-            double lefts[TransientEngine::chunkSize];
-            for (int i = 0; i < numSamples; ++i)
-                lefts[i] = envelopes[2 * i];
-
-            vectormath::scaledExp (lefts, gains, numSamples, nepersPerDb);
-            for (int i = 0; i < numSamples; ++i)
-                outL[i] = gains[i] * inL[i];
-            return;
-        }
-
-        vectormath::scaledExp (envelopes, gains, 2 * numSamples, nepersPerDb);
         for (int i = 0; i < numSamples; ++i)
         {
-            const auto out = loadPair (gains + 2 * i) * Pair { inL[i], inR[i] };
-            outL[i] = out[0];
-            outR[i] = out[1];
+            beforeFrame (i);
+            const auto gain = gainChangesOf (loadPair (magnitudes + 2 * i), 20.0 * loadPair (levels + 2 * i), s);
+            const auto targets = targetsOf (gain, otherChannel<Pair, 0, 1> (gain), s);
+            targetsL[i] = targets[0];
+            targetsR[i] = targets[1];
+            found.linked = found.linked && sameBits (targets[0], targets[1]);
         }
+        return found;
     }
 } // namespace
 
@@ -327,16 +175,38 @@ void processDynamicsStage (double* state, int k, double a, double b, double* out
                            double attackTimeMs, double releaseTimeMs, double threshold, double ratio,
                            double kneeHalfWidth, double link, bool mono) noexcept
 {
-    const auto settings =
-        makeStageSettings (sampleRate, attackTimeMs, releaseTimeMs, threshold, ratio, kneeHalfWidth, link);
-    StageRun run;
-    findTargets (state, k, &a, &b, 1, settings, SteadySettings {}, run);
-    smoothRun (state, k, settings, run);
-    double l = 0.0, r = 0.0;
-    applyGains (run.envelopes, run.atRest, &a, &b, &l, &r, 1, mono);
-    *outL = l;
+    const auto s = makeStageSettings (sampleRate, attackTimeMs, releaseTimeMs, threshold, ratio, kneeHalfWidth, link);
+    double targetL = 0.0, targetR = 0.0;
+    const auto found = vectormath::findTargets (&a, &b, 1, s, measuredFrom (s), &targetL, &targetR);
+
+    // At rest and under the knee a stage stays at rest; at 0 dB it passes
+    // its input unchanged.
+    auto atRest = ! found.measured && state[k] == 0.0 && state[k + 8] == 0.0;
+    if (! atRest)
+    {
+        EnvelopeSmoothing smoothing (EnvelopePair { state[k], state[k + 8] }, s.attack, s.release);
+        const auto envelope = smoothing.step (EnvelopePair { targetL, targetR });
+        state[k] = envelope[0];
+        state[k + 8] = envelope[1];
+        atRest = envelope[0] == 0.0 && envelope[1] == 0.0;
+    }
+    if (atRest)
+    {
+        *outL = a;
+        if (! mono)
+            *outR = b;
+        return;
+    }
+
+    // Mono needs no right-hand gain.
+    double gains[2];
+    vectormath::scaledExp (state + k, gains, 1, nepersPerDb);
+    *outL = gains[0] * a;
     if (! mono)
-        *outR = r;
+    {
+        vectormath::scaledExp (state + k + 8, gains + 1, 1, nepersPerDb);
+        *outR = gains[1] * b;
+    }
 }
 
 void TransientEngine::setSampleRate (double newSampleRate) noexcept
@@ -364,6 +234,18 @@ void TransientEngine::setParameters (double newDepth, double newSnap) noexcept
     boost.unchangedBelow = 0.0;
 }
 
+double TransientEngine::boostSkipBelow() noexcept
+{
+    // One exponential for each new threshold, and only where the settings
+    // hold still for a chunk: under automation stage 1 takes every logarithm.
+    if (boost.threshold != skipThreshold)
+    {
+        skipThreshold = boost.threshold;
+        skipBelow = std::max (silenceFloor, unchangedBelow (boost.threshold, boost.kneeHalfWidth));
+    }
+    return skipBelow;
+}
+
 void TransientEngine::processBlock (double* state, const double* inL, const double* inR, double* outL, double* outR,
                                     int numSamples, double newSampleRate, const double* depths, const double* snaps,
                                     bool mono) noexcept
@@ -371,11 +253,17 @@ void TransientEngine::processBlock (double* state, const double* inL, const doub
     if (newSampleRate != sampleRate)
         setSampleRate (newSampleRate);
 
-    // Stage 2 of each chunk is smoothed together with stage 1 of the next;
-    // until then its inputs wait here, and its outputs are written then.
-    StageRun boostRun, limiterRun;
-    double x2L[chunkSize], x2R[chunkSize];
-    auto pending = -1; // where the chunk whose limiter is still to run starts
+    EnginePass pass;
+    pass.mono = mono;
+    pass.boost = { boost.attack, boost.release };
+    pass.limiter = &limiter;
+    pass.limiterSmoothing = { limiter.attack, limiter.release };
+    pass.state = state;
+    pass.nepersPerDb = nepersPerDb;
+
+    double targetsL[chunkSize], targetsR[chunkSize];
+    pass.boostTargetsL = targetsL;
+    pass.boostTargetsR = targetsR;
 
     for (int start = 0; start < numSamples; start += chunkSize)
     {
@@ -389,42 +277,30 @@ void TransientEngine::processBlock (double* state, const double* inL, const doub
             if (depths[start + i] != depth || snaps[start + i] != snap)
                 setParameters (depths[start + i], snaps[start + i]);
         };
+        TargetsFound found;
         if (staysSteady (depths + start, snaps + start, n))
         {
             followParameters (0);
-            findTargets (state, 0, inL + start, inR + start, n, boost, SteadySettings {}, boostRun);
+            found = vectormath::findTargets (inL + start, inR + start, n, boost, boostSkipBelow(), targetsL, targetsR);
         }
         else
         {
-            findTargets (state, 0, inL + start, inR + start, n, boost, followParameters, boostRun);
-        }
-        smoothRuns (state, boost, boostRun, limiter, limiterRun);
-        if (pending >= 0)
-            applyGains (limiterRun.envelopes, limiterRun.atRest, x2L, x2R, outL + pending, outR + pending,
-                        limiterRun.numSamples, mono);
-
-        double y1L[chunkSize], y1R[chunkSize];
-        applyGains (boostRun.envelopes, boostRun.atRest, inL + start, inR + start, y1L, y1R, n, mono);
-
-        // Where the compressor would turn a moment down by g, turn it up by
-        // 2 - g. In mono stage 1 leaves its right output at 0, so the
-        // right-hand limiter detector sees twice the input.
-        for (int i = 0; i < n; ++i)
-        {
-            x2L[i] = (inL[start + i] + inL[start + i]) - y1L[i];
-            x2R[i] = (inR[start + i] + inR[start + i]) - (mono ? 0.0 : y1R[i]);
+            found = findMovingTargets (inL + start, inR + start, n, boost, followParameters, targetsL, targetsR);
         }
 
-        // Stage 2, the limiter.
-        findTargets (state, 1, x2L, x2R, n, limiter, SteadySettings {}, limiterRun);
-        pending = start;
-    }
+        // At rest and under the knee stage 1 stays at rest: it passes its
+        // input unchanged. Its two envelopes are one where they start alike
+        // and aim alike throughout.
+        pass.boostAtRest = ! found.measured && state[0] == 0.0 && state[8] == 0.0;
+        pass.boostLinked = found.linked && sameBits (state[0], state[8]);
 
-    if (pending >= 0)
-    {
-        smoothRun (state, 1, limiter, limiterRun);
-        applyGains (limiterRun.envelopes, limiterRun.atRest, x2L, x2R, outL + pending, outR + pending,
-                    limiterRun.numSamples, mono);
+        // Then stage 2, the limiter, with stage 1's output.
+        pass.inL = inL + start;
+        pass.inR = inR + start;
+        pass.outL = outL + start;
+        pass.outR = outR + start;
+        pass.numFrames = n;
+        vectormath::runPass (pass);
     }
 }
 

@@ -5,7 +5,7 @@
 // Plain C++ on a caller-owned state block, so it runs on the audio thread:
 // no allocation, no lock, no I/O.
 
-#include "engine/StageCurve.h"
+#include "engine/EnginePass.h"
 
 namespace quillfern
 {
@@ -54,15 +54,18 @@ public:
     void processBlock (double* state, const double* inL, const double* inR, double* outL, double* outR, int numSamples,
                        double sampleRate, const double* depths, const double* snaps, bool mono) noexcept;
 
-    // Frames per pass through each stage.
-    static constexpr int chunkSize = 64;
+    // Frames per pass through both stages.
+    static constexpr int chunkSize = passFrames;
 
 private:
     void setSampleRate (double sampleRate) noexcept;
     void setParameters (double depth, double snap) noexcept;
+    // Magnitudes under this are surely under stage 1's knee.
+    double boostSkipBelow() noexcept;
 
     double sampleRate = -1.0, depth = -1.0, snap = -1.0;
     StageSettings boost, limiter;
+    double skipThreshold = 1.0, skipBelow = 0.0; // for stage 1's threshold, in dB
 };
 
 } // namespace quillfern

@@ -68,9 +68,16 @@ void log10 (const double* in, double* out, int count) noexcept
     kernels.load (std::memory_order_relaxed)->log10 (in, out, count);
 }
 
-void stageTargets (const double* magnitudes, double* levels, int count, const StageCurve& curve) noexcept
+TargetsFound findTargets (const double* inL, const double* inR, int count, const StageCurve& curve, double skipBelow,
+                          double* targetsL, double* targetsR) noexcept
 {
-    kernels.load (std::memory_order_relaxed)->stageTargets (magnitudes, levels, count, curve);
+    return kernels.load (std::memory_order_relaxed)
+        ->findTargets (inL, inR, count, curve, skipBelow, targetsL, targetsR);
+}
+
+void runPass (const EnginePass& pass) noexcept
+{
+    kernels.load (std::memory_order_relaxed)->runPass (pass);
 }
 
 InstructionSet activeInstructionSet() noexcept

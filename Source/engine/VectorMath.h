@@ -5,10 +5,7 @@
 // set the processor runs. The same code on every platform, so that the cost
 // and the sound never depend on the C library a user's system has.
 
-namespace quillfern
-{
-struct StageCurve;
-}
+#include "engine/EnginePass.h"
 
 namespace quillfern::vectormath
 {
@@ -28,11 +25,16 @@ void scaledExp (const double* in, double* out, int count, double scale) noexcept
 // out[i] = log10 (in[i]), for any count, likewise.
 void log10 (const double* in, double* out, int count) noexcept;
 
-// A dynamics stage's targets for a run of frames, left and right
-// interleaved (count even): levels holds log10 of the magnitudes on entry and
-// the targets on return. Bit for bit the arithmetic of StageCurve.h on every
-// set: none of it fuses a multiply into an add.
-void stageTargets (const double* magnitudes, double* levels, int count, const StageCurve& curve) noexcept;
+// A dynamics stage's targets for a run of frames from its inputs, the left
+// and right ones apart: bit for bit the arithmetic of StageCurve.h on every
+// set (none of it fuses a multiply into an add). Where a few frames in a row
+// all lie under skipBelow, which must be under the stage's knee, their
+// targets are 0 without a logarithm.
+TargetsFound findTargets (const double* inL, const double* inR, int count, const StageCurve& curve, double skipBelow,
+                          double* targetsL, double* targetsR) noexcept;
+
+// A chunk of frames through both of the engine's stages (EnginePass.h).
+void runPass (const EnginePass& pass) noexcept;
 
 // The set in use: the best this processor and its system support, unless a
 // test or benchmark chose another. Switching is not for the audio thread.

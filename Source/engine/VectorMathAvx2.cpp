@@ -1,5 +1,5 @@
 // The engine's vector maths in AVX2 with FMA, four doubles at a time (compiled with -mavx2 -mfma).
-#include "engine/VectorMathKernels.h"
+#include "engine/EnginePassKernel.h"
 
 namespace quillfern::vectormath
 {

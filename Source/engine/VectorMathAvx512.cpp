@@ -1,5 +1,5 @@
 // The engine's vector maths in AVX-512F, eight doubles at a time (compiled with -mavx512f).
-#include "engine/VectorMathKernels.h"
+#include "engine/EnginePassKernel.h"
 
 namespace quillfern::vectormath
 {

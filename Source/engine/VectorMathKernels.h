@@ -28,7 +28,6 @@
 #include "engine/VectorMathSets.h"
 
 #include <cstdint>
-#include <utility>
 
 namespace quillfern::vectormath
 {
@@ -177,61 +176,5 @@ namespace
         }
     }
 
-// The curve's arithmetic exactly as written: the build compiles these
-// sources with contraction off, so that no set fuses a multiply into an add.
-    template <typename D, int... lane>
-    void stageTargetsOver (std::integer_sequence<int, lane...>, const double* magnitudes, double* levels, int count,
-                           const StageCurve& curve) noexcept
-    {
-        constexpr auto lanes = static_cast<int> (sizeof...(lane));
-        const auto run = [&curve] (D magnitude, D level)
-        {
-            const auto gain = gainChangesOf (magnitude, 20.0 * level, curve);
-            return targetsOf (gain, otherChannel<D, lane...> (gain), curve);
-        };
-
-        int i = 0;
-        for (; i + lanes <= count; i += lanes)
-            store (levels + i, run (load<D> (magnitudes + i), load<D> (levels + i)));
-
-        // Silence after the last frames: no gain change, and nothing to
-        // measure that could reach a real frame's target.
-        if (i < count)
-        {
-            double tailMagnitudes[sizeof...(lane)] = {}, tailLevels[sizeof...(lane)] = {};
-            for (int j = 0; i + j < count; ++j)
-            {
-                tailMagnitudes[j] = magnitudes[i + j];
-                tailLevels[j] = levels[i + j];
-            }
-            store (tailLevels, run (load<D> (tailMagnitudes), load<D> (tailLevels)));
-            for (int j = 0; i + j < count; ++j)
-                levels[i + j] = tailLevels[j];
-        }
-    }
-
-    template <typename D>
-    void stageTargetsOf (const double* magnitudes, double* levels, int count, const StageCurve& curve) noexcept
-    {
-        stageTargetsOver<D> (std::make_integer_sequence<int, sizeof (D) / sizeof (double)> {}, magnitudes, levels,
-                             count, curve);
-    }
-
-    // One instruction set's kernels, for its entry in the dispatch table.
-    template <typename D, typename U>
-    struct KernelsOf
-    {
-        static void scaledExp (const double* in, double* out, int count, double scale) noexcept
-        {
-            forEach<D> (in, out, count, scale, [] (D x) { return expOf<D, U> (x); });
-        }
-
-        static void log10 (const double* in, double* out, int count) noexcept
-        {
-            forEach<D> (in, out, count, 1.0, [] (D x) { return log10Of<D, U> (x); });
-        }
-
-        static constexpr KernelTable table { scaledExp, log10, stageTargetsOf<D> };
-    };
 } // namespace
 } // namespace quillfern::vectormath

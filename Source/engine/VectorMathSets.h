@@ -3,7 +3,7 @@
 // The dispatch table behind VectorMath.h: one entry per instruction set,
 // each defined in its own file compiled for that set.
 
-#include "engine/StageCurve.h"
+#include "engine/EnginePass.h"
 
 namespace quillfern::vectormath
 {
@@ -12,7 +12,9 @@ struct KernelTable
 {
     void (*scaledExp) (const double* in, double* out, int count, double scale) noexcept;
     void (*log10) (const double* in, double* out, int count) noexcept;
-    void (*stageTargets) (const double* magnitudes, double* levels, int count, const StageCurve& curve) noexcept;
+    TargetsFound (*findTargets) (const double* inL, const double* inR, int count, const StageCurve& curve,
+                                 double skipBelow, double* targetsL, double* targetsR) noexcept;
+    void (*runPass) (const EnginePass& pass) noexcept;
 };
 
 extern const KernelTable sse2Kernels;   // VectorMathSse2.cpp

@@ -1,5 +1,5 @@
 // The engine's vector maths in SSE2, two doubles at a time: every x86-64 processor has it.
-#include "engine/VectorMathKernels.h"
+#include "engine/EnginePassKernel.h"
 
 namespace quillfern::vectormath
 {
