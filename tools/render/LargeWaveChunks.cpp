@@ -27,6 +27,7 @@ namespace
         return id;
     }
 
+    constexpr juce::int64 riffSizeAt = 4;
     constexpr juce::int64 rf64RiffSizeAt = 20; // "RF64", -1, "WAVE", "ds64", its size, then the RIFF size
     constexpr juce::int64 w64RiffSizeAt = 16;  // the riff GUID, then the file's length
     constexpr juce::int64 w64HeaderSize = 40;  // riff GUID, its size and the wave GUID
@@ -323,7 +324,7 @@ namespace
 
 bool takesLargeWaveChunks (Container container)
 {
-    return container == Container::rf64 || container == Container::w64;
+    return container == Container::wav || container == Container::rf64 || container == Container::w64;
 }
 
 juce::MemoryBlock largeWaveChunks (Container container, const FileMetadata& metadata, double sampleRate)
@@ -345,7 +346,7 @@ juce::MemoryBlock largeWaveChunks (Container container, const FileMetadata& meta
     return chunks.getMemoryBlock();
 }
 
-bool appendRf64Chunks (juce::OutputStream& stream, juce::int64 length, const juce::MemoryBlock& chunks)
+bool appendWaveChunks (juce::OutputStream& stream, juce::int64 length, const juce::MemoryBlock& chunks, bool isRf64)
 {
     if (length < 36)
         return false;
@@ -355,11 +356,19 @@ bool appendRf64Chunks (juce::OutputStream& stream, juce::int64 length, const juc
     const auto start = length + (length % 2);
     const auto end = start + static_cast<juce::int64> (chunks.getSize());
     juce::MemoryOutputStream size;
-    size.writeInt64 (end - 8);
+
+    if (isRf64)
+        size.writeInt64 (end - 8);
+    else if (end - 8 <= 0xffffffffLL)
+        size.writeInt (static_cast<int> (static_cast<juce::uint32> (end - 8)));
+    else
+        return false;
+
     const char pad = 0;
 
     return stream.setPosition (length) && (start == length || stream.write (&pad, 1))
-           && stream.write (chunks.getData(), chunks.getSize()) && stream.setPosition (rf64RiffSizeAt)
+           && stream.write (chunks.getData(), chunks.getSize())
+           && stream.setPosition (isRf64 ? rf64RiffSizeAt : riffSizeAt)
            && stream.write (size.getData(), size.getDataSize());
 }
 

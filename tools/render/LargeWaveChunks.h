@@ -19,19 +19,23 @@ namespace quillfern::render
 // with 16-byte ids and 64-bit sizes at offsets that are multiples of 8, and
 // counts them in its own 64-bit riff size.
 
+// A WAV is written as RF64 until it is known to end under 4 GiB (see
+// SoundFileSink.h), so its loops and cues are appended in the same way.
+
 // Whether this container's loops and cues (and a W64's broadcast info) are
 // appended here rather than handed to libsndfile.
 bool takesLargeWaveChunks (Container container);
 
-// The chunks to append to a finished RF64 (smpl, cue) or W64 (bext, smpl,
-// cue) to carry `metadata`, for audio at `sampleRate`; empty when there is
-// nothing to carry.
+// The chunks to append to a finished WAV or RF64 (smpl, cue) or W64 (bext,
+// smpl, cue) to carry `metadata`, for audio at `sampleRate`; empty when there
+// is nothing to carry.
 juce::MemoryBlock largeWaveChunks (Container container, const FileMetadata& metadata, double sampleRate);
 
-// Appends `chunks` after the last chunk of the finished RF64 in `stream`,
-// `length` bytes long, and makes its ds64 RIFF size count them. False if the
-// stream could not be written.
-bool appendRf64Chunks (juce::OutputStream& stream, juce::int64 length, const juce::MemoryBlock& chunks);
+// Appends `chunks` after the last chunk of the finished WAV or RF64 in
+// `stream`, `length` bytes long, and makes its RIFF size (a WAV's 32 bits, an
+// RF64's 64 in its ds64 chunk) count them. False if the stream could not be
+// written or a WAV's size would not fit.
+bool appendWaveChunks (juce::OutputStream& stream, juce::int64 length, const juce::MemoryBlock& chunks, bool isRf64);
 
 // Whether a W64's data chunk starts at `at` in the first bytes of the file,
 // `header`: where a W64's chunks go, since libsndfile reads whatever follows
