@@ -3,6 +3,7 @@
 #include "SparseImage.h"
 
 #include "render/AiffInstrumentChunks.h"
+#include "render/ChunkWriter.h"
 #include "render/LargeWaveChunks.h"
 #include "render/Renderer.h"
 
@@ -103,7 +104,7 @@ void writeFixture (const juce::File& file, int format, const FileMetadata& metad
     if (isAiff)
     {
         juce::FileOutputStream stream (file);
-        EXPECT_TRUE (appendAiffChunks (stream, file.getSize(), aiffInstrumentChunks (metadata)));
+        EXPECT_TRUE (appendChunks (stream, ChunkFamily::aiff, file.getSize(), aiffInstrumentChunks (metadata)));
     }
 }
 
@@ -459,7 +460,7 @@ TEST (LargeWaveChunks, SizesAFilePastFourGigabytesIn64Bits)
     const auto rf64 = largeWaveChunks (Container::rf64, loopedSample(), rate);
     SparseImage rf64Image;
     SparseWriter rf64Stream (rf64Image);
-    ASSERT_TRUE (appendWaveChunks (rf64Stream, audioEnd, rf64, true));
+    ASSERT_TRUE (appendChunks (rf64Stream, ChunkFamily::rf64, audioEnd, rf64));
     EXPECT_EQ (rf64Image.bytesAt (audioEnd + 1, static_cast<juce::int64> (rf64.getSize())), rf64);
     EXPECT_EQ (rf64Image.le64At (20),
                static_cast<juce::uint64> (audioEnd + 1 + static_cast<juce::int64> (rf64.getSize()) - 8));
@@ -468,7 +469,7 @@ TEST (LargeWaveChunks, SizesAFilePastFourGigabytesIn64Bits)
     EXPECT_EQ (w64.getSize() % 8, 0u);
     SparseImage w64Image;
     SparseWriter w64Stream (w64Image);
-    ASSERT_TRUE (writeW64Chunks (w64Stream, 112, audioEnd, w64));
+    ASSERT_TRUE (placeChunks (w64Stream, ChunkFamily::w64, 112, audioEnd, w64));
     EXPECT_EQ (w64Image.bytesAt (112, static_cast<juce::int64> (w64.getSize())), w64);
     EXPECT_EQ (w64Image.le64At (16), static_cast<juce::uint64> (audioEnd));
 }

@@ -1,6 +1,6 @@
 #include "SoundFileSink.h"
 
-#include "AiffInstrumentChunks.h"
+#include "ChunkWriter.h"
 #include "LargeWaveChunks.h"
 
 #include <sndfile.h>
@@ -209,6 +209,17 @@ void SoundFileSink::setMetadataChunks (juce::MemoryBlock chunks)
     metadataChunks = std::move (chunks);
 }
 
+ChunkFamily SoundFileSink::familyWritten() const
+{
+    if (encoding.container == Container::aiff)
+        return ChunkFamily::aiff;
+
+    if (encoding.container == Container::w64)
+        return ChunkFamily::w64;
+
+    return io != nullptr && std::memcmp (io->head.getData(), "RF64", 4) == 0 ? ChunkFamily::rf64 : ChunkFamily::riff;
+}
+
 bool SoundFileSink::grewToRf64() const noexcept
 {
     return io != nullptr && encoding.container == Container::wav && std::memcmp (io->head.getData(), "RF64", 4) == 0;
@@ -223,13 +234,9 @@ bool SoundFileSink::close()
     auto closed = io->close();
 
     if (closed && ! metadataChunks.isEmpty())
-    {
-        const auto isRf64 = std::memcmp (io->head.getData(), "RF64", 4) == 0;
-        closed = encoding.container == Container::aiff ? appendAiffChunks (*stream, io->end, metadataChunks)
-                 : encoding.container == Container::w64
-                     ? writeW64Chunks (*stream, io->roomAt, io->end + io->roomSize, metadataChunks)
-                     : appendWaveChunks (*stream, io->end, metadataChunks, isRf64);
-    }
+        closed = encoding.container == Container::w64
+                     ? placeChunks (*stream, ChunkFamily::w64, io->roomAt, io->end + io->roomSize, metadataChunks)
+                     : appendChunks (*stream, familyWritten(), io->end, metadataChunks);
 
     stream->flush();
     return closed;

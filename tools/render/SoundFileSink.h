@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChunkLayout.h"
 #include "OutputFormat.h"
 #include "SampleQuantizer.h"
 
@@ -59,6 +60,9 @@ public:
 
 private:
     struct Io;
+
+    // How the finished file frames its chunks: a WAV's as RIFF or RF64.
+    ChunkFamily familyWritten() const;
 
     std::unique_ptr<juce::OutputStream> stream;
     std::unique_ptr<Io> io; // closed before the stream goes
