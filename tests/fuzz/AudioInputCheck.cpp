@@ -1,6 +1,7 @@
 #include "fuzz/AudioInputCheck.h"
 
 #include "render/AudioInput.h"
+#include "render/ChunkReader.h"
 #include "render/FileMetadata.h"
 #include "render/LargeWaveChunks.h"
 #include "render/Renderer.h"
@@ -30,8 +31,18 @@ namespace
 
 std::string checkReadingAudio (QuillfernAudioProcessor& processor, const std::uint8_t* data, std::size_t size)
 {
-    // The renderer's own reader of the metadata chunks in RF64 and W64 files
-    // parses the same untrusted bytes, apart from the audio reader.
+    // The renderer's own chunk walker and its reader of the metadata chunks
+    // in RF64 and W64 files parse the same untrusted bytes, apart from the
+    // audio reader; no chunk may lie beyond the bytes there are.
+    {
+        juce::MemoryInputStream stream (data, size, false);
+
+        if (const auto map = render::readChunkMap (stream))
+            for (const auto& chunk : map->chunks)
+                if (chunk.bodyAt + chunk.size > static_cast<juce::int64> (size))
+                    return "a chunk read past the end of the file";
+    }
+
     for (const auto container : { render::Container::rf64, render::Container::w64 })
     {
         juce::MemoryInputStream stream (data, size, false);

@@ -59,16 +59,20 @@ TEST_F (RenderFormats, CommandLinesChooseTheFormatOrAreRefusedUpFront)
     };
 
     const Case cases[] = {
-        // Unchanged: a 32-bit float WAV.
-        { { "in24.wav", "a.wav" }, 0, "a.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT },
+        // Unchanged: a 32-bit float WAV (in the extensible format, as RF64
+        // that stayed under 4 GiB).
+        { { "in24.wav", "a.wav" }, 0, "a.wav", SF_FORMAT_WAVEX | SF_FORMAT_FLOAT },
         { { "--format", "flac", "in24.wav", "b.flac" }, 0, "b.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24 },
         // The name alone says the container; FLAC's word length then defaults to 24 bits.
         { { "in24.wav", "c.flac" }, 0, "c.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24 },
-        { { "--bits", "16", "in24.wav", "d.WAV" }, 0, "d.WAV", SF_FORMAT_WAV | SF_FORMAT_PCM_16 },
+        { { "--bits", "16", "in24.wav", "d.WAV" }, 0, "d.WAV", SF_FORMAT_WAVEX | SF_FORMAT_PCM_16 },
         { { "--format=aiff", "--bits=24", "in24.wav", "e.aif" }, 0, "e.aif", SF_FORMAT_AIFF | SF_FORMAT_PCM_24 },
         { { "--format", "w64", "--bits", "32", "in24.wav", "f.w64" }, 0, "f.w64", SF_FORMAT_W64 | SF_FORMAT_PCM_32 },
         { { "--format", "rf64", "in16.flac", "g.rf64" }, 0, "g.rf64", SF_FORMAT_RF64 | SF_FORMAT_FLOAT },
-        { { "--format", "same", "--bits", "same", "in24.wav", "h.wav" }, 0, "h.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24 },
+        { { "--format", "same", "--bits", "same", "in24.wav", "h.wav" },
+          0,
+          "h.wav",
+          SF_FORMAT_WAVEX | SF_FORMAT_PCM_24 },
         { { "--format", "same", "--bits", "same", "in16.flac", "i.flac" },
           0,
           "i.flac",
@@ -140,7 +144,7 @@ TEST_F (RenderFormats, OutputFolderNamesFollowTheFormat)
         runRenderer ({ "--format", "same", "--bits", "same", "--output-dir", path ("same"), path ("in") });
     EXPECT_EQ (same.exitCode, 1) << same.output;
     EXPECT_TRUE (same.output.contains ("cannot render '" + path ("in/c.ogg") + "' with --format same")) << same.output;
-    EXPECT_EQ (readSoundFile (folder.getChildFile ("same/a.WAV"))->format, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
+    EXPECT_EQ (readSoundFile (folder.getChildFile ("same/a.WAV"))->format, SF_FORMAT_WAVEX | SF_FORMAT_PCM_24);
     EXPECT_EQ (readSoundFile (folder.getChildFile ("same/b.flac"))->format, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
     EXPECT_FALSE (folder.getChildFile ("same/c.ogg").exists());
 }

@@ -1,7 +1,9 @@
 #include "RenderTestSupport.h"
 #include "SoundFileSupport.h"
+#include "SparseImage.h"
 
 #include "render/AiffInstrumentChunks.h"
+#include "render/ChunkWriter.h"
 #include "render/LargeWaveChunks.h"
 #include "render/Renderer.h"
 
@@ -102,7 +104,7 @@ void writeFixture (const juce::File& file, int format, const FileMetadata& metad
     if (isAiff)
     {
         juce::FileOutputStream stream (file);
-        EXPECT_TRUE (appendAiffChunks (stream, file.getSize(), aiffInstrumentChunks (metadata)));
+        EXPECT_TRUE (appendChunks (stream, ChunkFamily::aiff, file.getSize(), aiffInstrumentChunks (metadata)));
     }
 }
 
@@ -449,33 +451,6 @@ TEST_F (RenderMetadata, ChunksBesideTheAudioLeaveItAsLibsndfileReadsIt)
     }
 }
 
-// A stream that keeps what is written where, so that a file past 4 GB can be
-// finished without being there.
-class SparseStream final : public juce::OutputStream
-{
-public:
-    std::map<juce::int64, juce::MemoryBlock> writes;
-
-    void flush() override {}
-    juce::int64 getPosition() override { return position; }
-
-    bool setPosition (juce::int64 newPosition) override
-    {
-        position = newPosition;
-        return true;
-    }
-
-    bool write (const void* data, size_t size) override
-    {
-        writes[position] = juce::MemoryBlock (data, size);
-        position += static_cast<juce::int64> (size);
-        return true;
-    }
-
-private:
-    juce::int64 position = 0;
-};
-
 // Past 4 GB, where RF64 and W64 are needed: the 64-bit RIFF sizes count the
 // chunks, with nothing cut to 32 bits, and an RF64's follow its audio.
 TEST (LargeWaveChunks, SizesAFilePastFourGigabytesIn64Bits)
@@ -483,22 +458,20 @@ TEST (LargeWaveChunks, SizesAFilePastFourGigabytesIn64Bits)
     constexpr juce::int64 audioEnd = 5'000'000'001; // odd: the chunks start one byte on
 
     const auto rf64 = largeWaveChunks (Container::rf64, loopedSample(), rate);
-    SparseStream rf64Stream;
-    ASSERT_TRUE (appendRf64Chunks (rf64Stream, audioEnd, rf64));
-    ASSERT_EQ (rf64Stream.writes.count (audioEnd + 1), 1u);
-    EXPECT_EQ (rf64Stream.writes[audioEnd + 1], rf64);
-    ASSERT_EQ (rf64Stream.writes[20].getSize(), 8u);
-    EXPECT_EQ (static_cast<juce::int64> (juce::ByteOrder::littleEndianInt64 (rf64Stream.writes[20].getData())),
-               audioEnd + 1 + static_cast<juce::int64> (rf64.getSize()) - 8);
+    SparseImage rf64Image;
+    SparseWriter rf64Stream (rf64Image);
+    ASSERT_TRUE (appendChunks (rf64Stream, ChunkFamily::rf64, audioEnd, rf64));
+    EXPECT_EQ (rf64Image.bytesAt (audioEnd + 1, static_cast<juce::int64> (rf64.getSize())), rf64);
+    EXPECT_EQ (rf64Image.le64At (20),
+               static_cast<juce::uint64> (audioEnd + 1 + static_cast<juce::int64> (rf64.getSize()) - 8));
 
     const auto w64 = largeWaveChunks (Container::w64, loopedSample(), rate);
     EXPECT_EQ (w64.getSize() % 8, 0u);
-    SparseStream w64Stream;
-    ASSERT_TRUE (writeW64Chunks (w64Stream, 112, audioEnd, w64));
-    EXPECT_EQ (w64Stream.writes[112], w64);
-    ASSERT_EQ (w64Stream.writes[16].getSize(), 8u);
-    EXPECT_EQ (static_cast<juce::int64> (juce::ByteOrder::littleEndianInt64 (w64Stream.writes[16].getData())),
-               audioEnd);
+    SparseImage w64Image;
+    SparseWriter w64Stream (w64Image);
+    ASSERT_TRUE (placeChunks (w64Stream, ChunkFamily::w64, 112, audioEnd, w64));
+    EXPECT_EQ (w64Image.bytesAt (112, static_cast<juce::int64> (w64.getSize())), w64);
+    EXPECT_EQ (w64Image.le64At (16), static_cast<juce::uint64> (audioEnd));
 }
 
 } // namespace

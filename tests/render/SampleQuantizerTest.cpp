@@ -250,7 +250,7 @@ TEST_F (RenderFolder, UnchangedAudioPassesBitForBitAndSilenceStaysSilent)
         ASSERT_EQ (run.exitCode, 0) << run.output;
         const auto before = readSoundFile (input), after = readSoundFile (output);
         ASSERT_TRUE (before.has_value() && after.has_value());
-        EXPECT_EQ (after->format, before->format);
+        EXPECT_EQ (after->format & SF_FORMAT_SUBMASK, before->format & SF_FORMAT_SUBMASK);
         EXPECT_EQ (firstDifference (before->audio, after->audio), -1);
     }
 

@@ -1,5 +1,7 @@
 #include "AiffInstrumentChunks.h"
 
+#include "ChunkWriter.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -16,16 +18,6 @@ namespace
     void bigEndian32 (juce::MemoryOutputStream& out, juce::uint32 value)
     {
         out.writeIntBigEndian (static_cast<int> (value));
-    }
-
-    void chunk (juce::MemoryOutputStream& out, const char* id, const juce::MemoryBlock& body)
-    {
-        out.write (id, 4);
-        bigEndian32 (out, static_cast<juce::uint32> (body.getSize()));
-        out.write (body.getData(), body.getSize());
-
-        if (body.getSize() % 2 != 0)
-            out.writeByte (0);
     }
 
     // A Pascal string, padded to an even length with its count byte.
@@ -99,27 +91,9 @@ juce::MemoryBlock aiffInstrumentChunks (const FileMetadata& metadata)
     }
 
     juce::MemoryOutputStream chunks;
-    chunk (chunks, "MARK", marks.getMemoryBlock());
-    chunk (chunks, "INST", inst.getMemoryBlock());
+    writeChunk (chunks, ChunkFamily::aiff, "MARK", marks.getMemoryBlock());
+    writeChunk (chunks, ChunkFamily::aiff, "INST", inst.getMemoryBlock());
     return chunks.getMemoryBlock();
-}
-
-bool appendAiffChunks (juce::OutputStream& stream, juce::int64 length, const juce::MemoryBlock& chunks)
-{
-    // Chunks start on even offsets; the FORM size field holds 32 bits.
-    const auto start = length + (length % 2);
-    const auto end = start + static_cast<juce::int64> (chunks.getSize());
-
-    if (length < 12 || end - 8 > 0xffffffffLL)
-        return false;
-
-    char pad = 0;
-    juce::MemoryOutputStream size;
-    size.writeIntBigEndian (static_cast<int> (static_cast<juce::uint32> (end - 8)));
-
-    return stream.setPosition (length) && (start == length || stream.write (&pad, 1))
-           && stream.write (chunks.getData(), chunks.getSize()) && stream.setPosition (4)
-           && stream.write (size.getData(), size.getDataSize());
 }
 
 } // namespace quillfern::render

@@ -1,5 +1,7 @@
 #include "AudioInput.h"
 
+#include "ChunkReader.h"
+
 #include <sndfile.h>
 
 #include <algorithm>
@@ -60,25 +62,30 @@ struct AudioInput::Source
         return done;
     }
 
-    // Shows libsndfile `replacement`, little-endian, in place of the 4 bytes at `at`.
-    void replaceBytes (juce::int64 at, juce::uint32 replacement)
+    // Shows libsndfile `replacement` in place of the 4 bytes at `at`.
+    void replaceBytes (juce::int64 at, const char* replacement)
     {
-        patchedAt = at;
-
-        for (int i = 0; i < 4; ++i)
-            patchedBytes[i] = static_cast<char> ((replacement >> (8 * i)) & 0xff);
+        Patch p { at, {} };
+        std::memcpy (p.bytes, replacement, 4);
+        patches.push_back (p);
     }
 
     void patch (char* bytes, juce::int64 start, juce::int64 length) const
     {
-        for (int i = 0; i < 4 && patchedAt >= 0; ++i)
-            if (const auto at = patchedAt + i - start; at >= 0 && at < length)
-                bytes[at] = patchedBytes[i];
+        for (const auto& p : patches)
+            for (int i = 0; i < 4; ++i)
+                if (const auto at = p.at + i - start; at >= 0 && at < length)
+                    bytes[at] = p.bytes[i];
     }
 
+    struct Patch
+    {
+        juce::int64 at;
+        char bytes[4];
+    };
+
     std::unique_ptr<juce::InputStream> stream;
-    juce::int64 patchedAt = -1;
-    char patchedBytes[4] {};
+    std::vector<Patch> patches;
     SF_VIRTUAL_IO io { length, seek, read, write, tell };
     SNDFILE* file = nullptr;
 };
@@ -132,62 +139,19 @@ namespace
         }
     }
 
-    // The size a chunk's header gives, which libsndfile reports even where
-    // the file is shorter.
-    SF_CHUNK_ITERATOR* findChunk (SNDFILE* file, const char* id)
-    {
-        SF_CHUNK_INFO wanted {};
-        std::strncpy (wanted.id, id, sizeof (wanted.id) - 1);
-        wanted.id_size = static_cast<unsigned> (std::strlen (wanted.id));
-        return sf_get_chunk_iterator (file, &wanted);
-    }
-
-    // The first bytes of a chunk's contents; nothing if it holds fewer.
-    std::vector<char> chunkData (SNDFILE* file, const char* id, unsigned numBytes)
-    {
-        auto* iterator = findChunk (file, id);
-        SF_CHUNK_INFO found {};
-
-        if (iterator == nullptr || sf_get_chunk_size (iterator, &found) != SF_ERR_NO_ERROR || found.datalen < numBytes)
-            return {};
-
-        // libsndfile reads as much as the buffer holds, however large the chunk.
-        std::vector<char> bytes (numBytes);
-        found.data = bytes.data();
-        found.datalen = numBytes;
-
-        if (sf_get_chunk_data (iterator, &found) != SF_ERR_NO_ERROR)
-            return {};
-
-        return bytes;
-    }
-
-    std::optional<juce::int64> chunkSize (SNDFILE* file, const char* id)
-    {
-        auto* iterator = findChunk (file, id);
-
-        if (iterator == nullptr)
-            return std::nullopt;
-
-        SF_CHUNK_INFO found {};
-
-        if (sf_get_chunk_size (iterator, &found) != SF_ERR_NO_ERROR)
-            return std::nullopt;
-
-        return static_cast<juce::int64> (found.datalen);
-    }
-
     // The sample rate an AIFF's header gives, as written there (an 80-bit
     // extended number, which libsndfile turns into a whole number however
     // far out of range it is); nothing if the header has no room for it.
-    std::optional<long double> aiffHeaderRate (SNDFILE* file)
+    std::optional<long double> aiffHeaderRate (const std::optional<ChunkMap>& map, juce::InputStream& stream)
     {
-        const auto comm = chunkData (file, "COMM", 18);
+        const auto* comm = map.has_value() ? map->find ("COMM") : nullptr;
+        const auto bytes = comm != nullptr && comm->size >= 18 ? readBytes (stream, comm->bodyAt + 8, 10)
+                                                               : std::optional<juce::MemoryBlock>();
 
-        if (comm.size() < 18)
+        if (! bytes.has_value())
             return std::nullopt;
 
-        const auto* rate = reinterpret_cast<const unsigned char*> (comm.data()) + 8;
+        const auto* rate = static_cast<const unsigned char*> (bytes->getData());
         const auto exponent = ((rate[0] & 0x7f) << 8) | rate[1];
         std::uint64_t mantissa = 0;
 
@@ -202,107 +166,41 @@ namespace
     }
 
     // Frames the header promises, where that can be told apart from what the
-    // decoder finds. libsndfile shortens a WAV or AIFF data chunk to the file
-    // it sits in, so the promise is read from the chunk's own size.
-    std::optional<juce::int64> declaredFramesOf (SNDFILE* file, const SF_INFO& info, int bytesPerFrame)
+    // decoder finds: libsndfile shortens a data chunk to the file it sits in,
+    // so the promise is read from the chunk's own size.
+    std::optional<juce::int64> declaredFramesOf (const std::optional<ChunkMap>& map, juce::InputStream& stream,
+                                                 const SF_INFO& info, int bytesPerFrame)
     {
-        const auto major = info.format & SF_FORMAT_TYPEMASK;
-
         // A FLAC stream that does not know its length reports the largest count there is.
-        if (major == SF_FORMAT_FLAC)
+        if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC)
             return info.frames > 0 && info.frames < SF_COUNT_MAX ? std::optional<juce::int64> (info.frames)
                                                                  : std::nullopt;
 
-        if (bytesPerFrame <= 0)
+        const auto* audio = map.has_value() ? map->audio() : nullptr;
+
+        if (bytesPerFrame <= 0 || audio == nullptr || audio->lengthUnwritten)
             return std::nullopt;
 
-        if (major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX)
-        {
-            const auto size = chunkSize (file, "data");
+        auto bytes = audio->declared;
 
-            // 0 and 0xFFFFFFFF are what recorders leave when they never got
-            // to write the length: the data runs to the end of the file.
-            if (! size.has_value() || *size == 0 || *size == 0xFFFFFFFF)
-                return std::nullopt;
-
-            return *size / bytesPerFrame;
-        }
-
-        if (major == SF_FORMAT_RF64)
-        {
-            // The 64-bit sizes live in the ds64 chunk: RIFF size, then data size.
-            const auto bytes = chunkData (file, "ds64", 16);
-
-            if (bytes.size() < 16)
-                return std::nullopt;
-
-            const auto size = juce::ByteOrder::littleEndianInt64 (bytes.data() + 8);
-            return size > 0 ? std::optional<juce::int64> (
-                       static_cast<juce::int64> (size / static_cast<juce::uint64> (bytesPerFrame)))
-                            : std::nullopt;
-        }
-
-        if (major == SF_FORMAT_AIFF)
+        if (map->family == ChunkFamily::aiff)
         {
             // The sound data chunk starts with an offset and a block size;
             // the frames start that offset after them.
-            const auto size = chunkSize (file, "SSND");
-            const auto start = chunkData (file, "SSND", 8);
+            const auto start = readBytes (stream, audio->bodyAt, 8);
 
-            if (! size.has_value() || start.size() < 8)
+            if (! start.has_value())
                 return std::nullopt;
 
-            const auto offset = static_cast<juce::int64> (juce::ByteOrder::bigEndianInt (start.data()));
+            const auto offset = juce::ByteOrder::bigEndianInt (start->getData());
 
-            if (*size < 8 + offset)
+            if (bytes < 8u + offset)
                 return std::nullopt;
 
-            return (*size - 8 - offset) / bytesPerFrame;
+            bytes -= 8u + offset;
         }
 
-        return std::nullopt;
-    }
-
-    // Where the length of a WAV file's data chunk is stored, if it says 0 and
-    // yet bytes follow: a recorder that stopped before it could fill in the
-    // length leaves 0 there, as others leave 0xFFFFFFFF. Looked for in the
-    // first chunks only; the stream is left where it was.
-    std::optional<juce::int64> unwrittenDataLength (juce::InputStream& stream)
-    {
-        constexpr int mostChunks = 64;
-        const auto start = stream.getPosition();
-        const auto length = stream.getTotalLength();
-        std::optional<juce::int64> found;
-        char header[12] {};
-
-        if (stream.setPosition (0) && stream.read (header, 12) == 12 && std::memcmp (header, "RIFF", 4) == 0
-            && std::memcmp (header + 8, "WAVE", 4) == 0)
-        {
-            for (int chunk = 0; chunk < mostChunks; ++chunk)
-            {
-                const auto position = stream.getPosition();
-                char id[8] {};
-
-                if (stream.read (id, 8) != 8)
-                    break;
-
-                const auto size = static_cast<juce::int64> (juce::ByteOrder::littleEndianInt (id + 4));
-
-                if (std::memcmp (id, "data", 4) == 0)
-                {
-                    if (size == 0 && length > position + 8)
-                        found = position + 4;
-
-                    break;
-                }
-
-                if (! stream.setPosition (position + 8 + size + (size & 1)))
-                    break;
-            }
-        }
-
-        stream.setPosition (start);
-        return found;
+        return static_cast<juce::int64> (bytes / static_cast<juce::uint64> (bytesPerFrame));
     }
 
     juce::String oneLine (const char* text)
@@ -330,11 +228,33 @@ std::unique_ptr<AudioInput> AudioInput::open (std::unique_ptr<juce::InputStream>
     input->source = std::make_unique<Source> (std::move (stream));
     auto& source = *input->source;
 
-    // libsndfile takes a data length of 0 at its word and reads nothing, but
-    // reads a length of 0xFFFFFFFF as "to the end of the file": it is shown
-    // that instead, so that such a file renders what it holds.
-    if (const auto field = unwrittenDataLength (*source.stream))
-        source.replaceBytes (*field, 0xFFFFFFFF);
+    const auto map = readChunkMap (*source.stream);
+
+    if (map.has_value())
+    {
+        const auto& layout = map->layout();
+
+        if (const auto audioChunks = map->count (layout.audioId); audioChunks > 1)
+        {
+            error = "it has " + juce::String (audioChunks) + " '" + layout.audioId + "' chunks; a " + layout.name
+                    + " holds its audio in one";
+            return nullptr;
+        }
+
+        // libsndfile takes a data length of 0 at its word and reads nothing,
+        // but reads a length of 0xFFFFFFFF as "to the end of the file": it is
+        // shown that instead, so that such a file renders what it holds.
+        if (const auto* audio = map->audio(); audio != nullptr && audio->lengthUnwritten)
+            source.replaceBytes (audio->at + 4, "\xff\xff\xff\xff");
+
+        // A BW64 is an RF64 by another name, which libsndfile does not know.
+        if (const auto magic = readBytes (*source.stream, 0, 4);
+            magic.has_value() && std::memcmp (magic->getData(), "BW64", 4) == 0)
+            source.replaceBytes (0, "RF64");
+
+        source.stream->setPosition (0);
+    }
+
     SF_INFO info {};
     int code = SF_ERR_NO_ERROR;
 
@@ -374,7 +294,9 @@ std::unique_ptr<AudioInput> AudioInput::open (std::unique_ptr<juce::InputStream>
     // rates with a fraction, 22254.545 Hz, are read as the whole number.)
     if (major == SF_FORMAT_AIFF)
     {
-        const auto written = aiffHeaderRate (source.file);
+        const auto position = source.stream->getPosition();
+        const auto written = aiffHeaderRate (map, *source.stream);
+        source.stream->setPosition (position);
 
         if (written.has_value()
             && ! (*written >= 1.0L && std::fabs (*written - static_cast<long double> (info.samplerate)) < 1.0L))
@@ -393,7 +315,10 @@ std::unique_ptr<AudioInput> AudioInput::open (std::unique_ptr<juce::InputStream>
     if (storesFramesAsIs (major))
         input->bytesPerFrame = bytesPerSample (info.format & SF_FORMAT_SUBMASK) * info.channels;
 
-    input->declaredFrames = declaredFramesOf (source.file, info, input->bytesPerFrame);
+    // Read beside libsndfile, which goes on from where it left the stream.
+    const auto position = source.stream->getPosition();
+    input->declaredFrames = declaredFramesOf (map, *source.stream, info, input->bytesPerFrame);
+    source.stream->setPosition (position);
     return input;
 }
 

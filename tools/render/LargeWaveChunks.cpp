@@ -1,5 +1,8 @@
 #include "LargeWaveChunks.h"
 
+#include "ChunkReader.h"
+#include "ChunkWriter.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -10,28 +13,13 @@ namespace quillfern::render
 
 namespace
 {
-    using Guid = std::array<unsigned char, 16>;
-
-    // A W64 names a chunk that RIFF names with four characters by those
-    // characters followed by these twelve bytes.
-    constexpr unsigned char w64Suffix[12] = { 0xf3, 0xac, 0xd3, 0x11, 0x8c, 0xd1, 0x00, 0xc0, 0x4f, 0x8e, 0xdb, 0x8a };
-    constexpr Guid w64Riff {
-        'r', 'i', 'f', 'f', 0x2e, 0x91, 0xcf, 0x11, 0xa5, 0xd6, 0x28, 0xdb, 0x04, 0xc1, 0x00, 0x00
-    };
-
-    Guid w64Id (const char* fourCharacters)
+    ChunkFamily familyOf (Container container)
     {
-        Guid id {};
-        std::memcpy (id.data(), fourCharacters, 4);
-        std::memcpy (id.data() + 4, w64Suffix, sizeof (w64Suffix));
-        return id;
+        return container == Container::w64 ? ChunkFamily::w64 : ChunkFamily::rf64;
     }
 
-    constexpr juce::int64 rf64RiffSizeAt = 20; // "RF64", -1, "WAVE", "ds64", its size, then the RIFF size
-    constexpr juce::int64 w64RiffSizeAt = 16;  // the riff GUID, then the file's length
-    constexpr juce::int64 w64HeaderSize = 40;  // riff GUID, its size and the wave GUID
-    constexpr size_t bextFixedSize = 602;      // everything before the coding history
-    constexpr size_t largestChunkRead = 1 << 16;
+    constexpr size_t bextFixedSize = 602; // everything before the coding history
+    constexpr juce::int64 largestChunkRead = 1 << 16;
     constexpr int mostCues = 100; // as many as libsndfile reads from any file
     constexpr int mostLoops = 16;
 
@@ -231,99 +219,11 @@ namespace
         return info;
     }
 
-    // One chunk as this container frames it: id, size, body and padding.
-    void chunk (juce::MemoryOutputStream& out, Container container, const char* id, const juce::MemoryBlock& body)
-    {
-        if (container == Container::w64)
-        {
-            const auto guid = w64Id (id);
-            out.write (guid.data(), guid.size());
-            out.writeInt64 (static_cast<juce::int64> (24 + body.getSize()));
-            out.write (body.getData(), body.getSize());
-            out.writeRepeatedByte (0, (8 - body.getSize() % 8) % 8);
-            return;
-        }
-
-        out.write (id, 4);
-        le32 (out, static_cast<juce::uint32> (body.getSize()));
-        out.write (body.getData(), body.getSize());
-        out.writeRepeatedByte (0, body.getSize() % 2);
-    }
-
-    bool readExactly (juce::InputStream& stream, juce::int64 at, void* target, size_t size)
-    {
-        return stream.setPosition (at) && stream.read (target, static_cast<int> (size)) == static_cast<int> (size);
-    }
-
-    // Each chunk of the file in turn, as its RIFF id ("smpl") and where its
-    // body lies; sizes come from the ds64 chunk for an RF64's audio.
-    template <typename Visit>
-    void forEachChunk (Container container, juce::InputStream& stream, Visit&& visit)
-    {
-        const auto length = stream.getTotalLength();
-        const auto isW64 = container == Container::w64;
-        unsigned char header[40] {};
-
-        if (! readExactly (stream, 0, header, isW64 ? 40 : 12))
-            return;
-
-        if (isW64 ? (std::memcmp (header, w64Riff.data(), 16) != 0
-                     || std::memcmp (header + 24, w64Id ("wave").data(), 16) != 0)
-                  : (std::memcmp (header, "RF64", 4) != 0 || std::memcmp (header + 8, "WAVE", 4) != 0))
-            return;
-
-        const auto headerSize = isW64 ? juce::int64 { 16 + 8 } : juce::int64 { 8 };
-        juce::int64 dataSize = -1;
-
-        for (auto at = isW64 ? w64HeaderSize : juce::int64 { 12 }; at + headerSize <= length;)
-        {
-            unsigned char id[24] {};
-
-            if (! readExactly (stream, at, id, static_cast<size_t> (headerSize)))
-                return;
-
-            juce::int64 bodySize = 0;
-            char name[4] {};
-
-            if (isW64)
-            {
-                if (std::memcmp (id + 4, w64Suffix, sizeof (w64Suffix)) == 0)
-                    std::memcpy (name, id, 4);
-
-                bodySize = static_cast<juce::int64> (juce::ByteOrder::littleEndianInt64 (id + 16)) - 24;
-            }
-            else
-            {
-                std::memcpy (name, id, 4);
-                const auto size32 = juce::ByteOrder::littleEndianInt (id + 4);
-                bodySize = std::memcmp (name, "data", 4) == 0 && size32 == 0xffffffffu ? dataSize : size32;
-            }
-
-            if (bodySize < 0 || bodySize > length)
-                return;
-
-            const auto body = at + headerSize;
-
-            if (! isW64 && std::memcmp (name, "ds64", 4) == 0 && bodySize >= 24)
-            {
-                unsigned char sizes[16] {};
-
-                if (! readExactly (stream, body, sizes, sizeof (sizes)))
-                    return;
-
-                dataSize = static_cast<juce::int64> (juce::ByteOrder::littleEndianInt64 (sizes + 8));
-            }
-
-            visit (name, body, bodySize);
-            const auto end = body + bodySize;
-            at = isW64 ? (end + 7) / 8 * 8 : end + (end % 2);
-        }
-    }
 } // namespace
 
 bool takesLargeWaveChunks (Container container)
 {
-    return container == Container::rf64 || container == Container::w64;
+    return container == Container::wav || container == Container::rf64 || container == Container::w64;
 }
 
 juce::MemoryBlock largeWaveChunks (Container container, const FileMetadata& metadata, double sampleRate)
@@ -334,50 +234,23 @@ juce::MemoryBlock largeWaveChunks (Container container, const FileMetadata& meta
         return {};
 
     if (container == Container::w64 && metadata.broadcast.has_value())
-        chunk (chunks, container, "bext", bextBody (*metadata.broadcast));
+        writeChunk (chunks, familyOf (container), "bext", bextBody (*metadata.broadcast));
 
     if (metadata.instrument.has_value())
-        chunk (chunks, container, "smpl", smplBody (*metadata.instrument, sampleRate));
+        writeChunk (chunks, familyOf (container), "smpl", smplBody (*metadata.instrument, sampleRate));
 
     if (! metadata.cues.empty())
-        chunk (chunks, container, "cue ", cueBody (metadata.cues));
+        writeChunk (chunks, familyOf (container), "cue ", cueBody (metadata.cues));
 
     return chunks.getMemoryBlock();
 }
 
-bool appendRf64Chunks (juce::OutputStream& stream, juce::int64 length, const juce::MemoryBlock& chunks)
-{
-    if (length < 36)
-        return false;
-
-    // RIFF chunks start on even offsets; the RIFF size leaves out the eight
-    // bytes before it.
-    const auto start = length + (length % 2);
-    const auto end = start + static_cast<juce::int64> (chunks.getSize());
-    juce::MemoryOutputStream size;
-    size.writeInt64 (end - 8);
-    const char pad = 0;
-
-    return stream.setPosition (length) && (start == length || stream.write (&pad, 1))
-           && stream.write (chunks.getData(), chunks.getSize()) && stream.setPosition (rf64RiffSizeAt)
-           && stream.write (size.getData(), size.getDataSize());
-}
-
 bool isW64DataChunkAt (const juce::MemoryBlock& header, juce::int64 at)
 {
-    const auto data = w64Id ("data");
-    return at >= w64HeaderSize && at % 8 == 0 && at + 16 <= static_cast<juce::int64> (header.getSize())
+    const auto data = w64IdOf ("data");
+    return at >= layoutOf (ChunkFamily::w64).firstChunkAt && at % 8 == 0
+           && at + 16 <= static_cast<juce::int64> (header.getSize())
            && std::memcmp (static_cast<const char*> (header.getData()) + at, data.data(), data.size()) == 0;
-}
-
-bool writeW64Chunks (juce::OutputStream& stream, juce::int64 at, juce::int64 length, const juce::MemoryBlock& chunks)
-{
-    // The riff size is the whole file's length.
-    juce::MemoryOutputStream size;
-    size.writeInt64 (length);
-
-    return at >= w64HeaderSize && stream.setPosition (at) && stream.write (chunks.getData(), chunks.getSize())
-           && stream.setPosition (w64RiffSizeAt) && stream.write (size.getData(), size.getDataSize());
 }
 
 void readLargeWaveChunks (Container container, juce::InputStream& stream, FileMetadata& metadata)
@@ -389,27 +262,23 @@ void readLargeWaveChunks (Container container, juce::InputStream& stream, FileMe
     std::optional<SF_BROADCAST_INFO> broadcast;
     std::vector<SF_CUE_POINT> cues;
 
-    forEachChunk (container, stream,
-                  [&] (const char* name, juce::int64 at, juce::int64 size)
-                  {
-                      const auto wanted = std::memcmp (name, "smpl", 4) == 0 || std::memcmp (name, "cue ", 4) == 0
-                                          || std::memcmp (name, "bext", 4) == 0;
+    const auto map = readChunkMap (stream);
 
-                      if (! wanted || size > static_cast<juce::int64> (largestChunkRead))
-                          return;
+    for (const auto& chunk : map.has_value() ? map->chunks : std::vector<Chunk> {})
+    {
+        const auto wanted = chunk.is ("smpl") || chunk.is ("cue ") || chunk.is ("bext");
+        const auto body = wanted ? readChunkBody (stream, chunk, largestChunkRead) : std::nullopt;
 
-                      juce::MemoryBlock body (static_cast<size_t> (size));
+        if (! body.has_value())
+            continue;
 
-                      if (! readExactly (stream, at, body.getData(), body.getSize()))
-                          return;
-
-                      if (std::memcmp (name, "smpl", 4) == 0 && ! instrument.has_value())
-                          instrument = instrumentFrom (body);
-                      else if (std::memcmp (name, "cue ", 4) == 0 && cues.empty())
-                          cues = cuesFrom (body);
-                      else if (std::memcmp (name, "bext", 4) == 0 && ! broadcast.has_value())
-                          broadcast = broadcastFrom (body);
-                  });
+        if (chunk.is ("smpl") && ! instrument.has_value())
+            instrument = instrumentFrom (*body);
+        else if (chunk.is ("cue ") && cues.empty())
+            cues = cuesFrom (*body);
+        else if (chunk.is ("bext") && ! broadcast.has_value())
+            broadcast = broadcastFrom (*body);
+    }
 
     if (! metadata.instrument.has_value())
         metadata.instrument = instrument;

@@ -1,14 +1,12 @@
 #pragma once
 
 #include "OutputFormat.h"
-#include "SampleQuantizer.h"
+#include "SoundFileSink.h"
 #include "StagedFile.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <memory>
-#include <optional>
-#include <vector>
 
 struct sf_private_tag;
 
@@ -35,9 +33,7 @@ public:
     // exactly what was written.
     bool write (juce::AudioBuffer<float>& block);
 
-    // Chunks libsndfile does not write, in the container's own framing (see
-    // AiffInstrumentChunks.h and LargeWaveChunks.h): appended to a finished
-    // AIFF or RF64, placed before a W64's audio. Before the first block.
+    // Chunks libsndfile does not write (see SoundFileSink.h). Before the first block.
     void setMetadataChunks (juce::MemoryBlock chunks);
 
     // Finishes the file (its headers written) without putting it in place,
@@ -52,24 +48,22 @@ public:
     juce::Result writingFailed() const;
 
     // Samples clipped at full scale in rounding to whole numbers.
-    juce::int64 getClippedSamples() const noexcept { return quantizer ? quantizer->getClippedSamples() : 0; }
+    juce::int64 getClippedSamples() const noexcept { return clippedSamples; }
+
+    // Whether a WAV grew past 4 GiB and was finished as RF64 (after close()).
+    bool grewToRf64() const noexcept { return grownToRf64; }
 
     // libsndfile's handle once open, for what is written beside the audio
     // (before the first block).
     sf_private_tag* getHandle() const noexcept;
 
 private:
-    struct Sink;
-
     juce::File target;
     bool replaceExisting;
     StagedFile staged;
-    std::unique_ptr<Sink> sink; // closed before the staged file goes
-    std::optional<SampleQuantizer> quantizer;
-    std::vector<float> floats;
-    std::vector<int> integers;
-    Container container = Container::wav;
-    juce::MemoryBlock metadataChunks;
+    std::unique_ptr<SoundFileSink> sink; // closed before the staged file goes
+    juce::int64 clippedSamples = 0;
+    bool grownToRf64 = false;
 
     JUCE_DECLARE_NON_COPYABLE (AudioOutputFile)
 };

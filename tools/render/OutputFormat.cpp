@@ -221,6 +221,47 @@ juce::String whyCannotHold (Container container, WordLength bits)
     return {};
 }
 
+int bytesPerSample (WordLength bits)
+{
+    return bits == WordLength::pcm16 ? 2 : bits == WordLength::pcm24 ? 3 : 4;
+}
+
+std::optional<juce::int64> mostFramesIn (const OutputEncoding& encoding, int numChannels)
+{
+    // Room kept for the header and the chunks beside the audio.
+    constexpr juce::int64 mostAiffAudioBytes = 0xffffffffLL - (1 << 20);
+
+    if (encoding.container != Container::aiff || numChannels <= 0)
+        return std::nullopt;
+
+    return mostAiffAudioBytes / (bytesPerSample (encoding.bits) * numChannels);
+}
+
+juce::String sizeLimitText (const OutputEncoding& encoding, int numChannels)
+{
+    const auto most = mostFramesIn (encoding, numChannels);
+
+    if (! most.has_value())
+        return {};
+
+    return containerName (encoding.container) + " holds at most 4 GiB of audio: " + juce::String (*most) + " frames of "
+           + wordLengthName (encoding.bits) + " "
+           + (numChannels == 1   ? juce::String ("mono")
+              : numChannels == 2 ? juce::String ("stereo")
+                                 : juce::String (numChannels) + "-channel audio");
+}
+
+juce::String whyTooLong (const OutputEncoding& encoding, int numChannels, juce::int64 frames)
+{
+    const auto most = mostFramesIn (encoding, numChannels);
+
+    if (! most.has_value() || frames <= *most)
+        return {};
+
+    return sizeLimitText (encoding, numChannels) + ", and this input has " + juce::String (frames)
+           + " (choose --format rf64 or w64)";
+}
+
 int soundFileFormatOf (const OutputEncoding& encoding)
 {
     const auto subtype = encoding.bits == WordLength::pcm16   ? SF_FORMAT_PCM_16

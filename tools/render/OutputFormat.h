@@ -73,6 +73,22 @@ juce::String writableExtensionList();
 // Why `container` cannot hold samples of `bits`, or empty when it can.
 juce::String whyCannotHold (Container container, WordLength bits);
 
+// Bytes one sample takes in a file of this word length.
+int bytesPerSample (WordLength bits);
+
+// The most frames of `numChannels` channels an output of this encoding
+// holds, where its container has a limit: an AIFF's sizes are 32 bits, so it
+// holds at most 4 GiB less room for its header and chunks. Nothing for the
+// others (a WAV grows into RF64).
+std::optional<juce::int64> mostFramesIn (const OutputEncoding& encoding, int numChannels);
+
+// "AIFF holds at most 4 GiB of audio: 715653119 frames of 24-bit stereo"
+juce::String sizeLimitText (const OutputEncoding& encoding, int numChannels);
+
+// Why `frames` frames cannot be written in this encoding, naming the limit
+// and what to choose instead; empty when they fit.
+juce::String whyTooLong (const OutputEncoding& encoding, int numChannels, juce::int64 frames);
+
 // The libsndfile format code (SF_FORMAT_*) of an encoding.
 int soundFileFormatOf (const OutputEncoding& encoding);
 

@@ -8,6 +8,7 @@
 #include "MeterThread.h"
 #include "OutputFile.h"
 #include "PlotImage.h"
+#include "WrittenAudioCheck.h"
 
 #include "OfflineProcessor.h"
 
@@ -217,6 +218,9 @@ juce::Result renderFile (const RenderJob& job, RenderReport& report, const Progr
     if (! encoding.has_value())
         return juce::Result::fail ("cannot render " + quoted (input) + " into " + quoted (job.output) + ": " + whyNot);
 
+    if (const auto tooLong = whyTooLong (*encoding, numChannels, expected); tooLong.isNotEmpty())
+        return juce::Result::fail ("cannot render " + quoted (input) + " into " + quoted (job.output) + ": " + tooLong);
+
     AudioOutputFile file (job.output, job.replaceExisting);
 
     const auto ditherSeed = SampleQuantizer::seedFor (job.output.getFileName(), input.getFileName());
@@ -328,11 +332,17 @@ juce::Result renderFile (const RenderJob& job, RenderReport& report, const Progr
     if (auto closed = file.close(); closed.failed())
         return closed;
 
+    if (auto readBack = checkWrittenAudio (std::make_unique<juce::FileInputStream> (file.getWrittenFile()),
+                                           { reader->getFramesRead(), numChannels, sampleRate });
+        readBack.failed())
+        return juce::Result::fail (cannotWrite (job.output, readBack.getErrorMessage()));
+
     report.metadata = job.keepMetadata
                           ? compareMetadata (metadata, writtenMetadata (file.getWrittenFile()), encoding->container)
                           : metadataDroppedOnRequest (metadata);
     report.numFrames = reader->getFramesRead();
     report.clippedSamples = file.getClippedSamples();
+    report.grewToRf64 = file.grewToRf64();
     const auto meteringLeft = juce::Time::getHighResolutionTicks();
     report.dry = dryMeter.finish();
     report.processed = processedMeter.finish();

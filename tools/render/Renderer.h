@@ -37,8 +37,8 @@ struct RenderJob
     RenderSettings settings;
     // A saved-state block, restored before the settings above are applied.
     const juce::MemoryBlock* state = nullptr;
-    juce::String stateName; // shown with the settings
-    FormatRequest format;   // what the output is written as
+    juce::String stateName;   // shown with the settings
+    FormatRequest format;     // what the output is written as
     bool keepMetadata = true; // carry over what the input holds beside its audio
 };
 
@@ -54,6 +54,7 @@ struct RenderReport
     juce::String stateName;
     OutputEncoding encoding;
     juce::int64 clippedSamples = 0; // clipped at full scale in rounding to whole numbers
+    bool grewToRf64 = false;        // a WAV past 4 GiB, finished as RF64
     MetadataOutcome metadata;       // what the input carried beside its audio, and what of it was kept
     SignalFigures dry, processed;   // processed: as written
     double seconds = 0.0;           // the whole render, reading and writing included

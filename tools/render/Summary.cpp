@@ -72,6 +72,17 @@ namespace
         return encoding.bits == WordLength::pcm16 || encoding.bits == WordLength::pcm24;
     }
 
+    // A WAV that grew past 4 GiB is an RF64.
+    OutputEncoding writtenEncoding (const RenderReport& report)
+    {
+        auto encoding = report.encoding;
+
+        if (report.grewToRf64)
+            encoding.container = Container::rf64;
+
+        return encoding;
+    }
+
     double durationOf (const RenderReport& report)
     {
         return static_cast<double> (report.numFrames) / report.sampleRate;
@@ -119,7 +130,10 @@ juce::String formatText (const RenderReport& report)
 
 juce::String writtenAsText (const RenderReport& report)
 {
-    auto text = "written as " + encodingName (report.encoding);
+    auto text = "written as " + encodingName (writtenEncoding (report));
+
+    if (report.grewToRf64)
+        text << " (WAV past 4 GiB)";
 
     if (report.encoding.insteadOf.isNotEmpty())
         text << " (the input's " << report.encoding.insteadOf << " samples: --bits same writes those as "
@@ -190,7 +204,8 @@ juce::var summaryJson (const RenderReport& report)
     object->setProperty ("channels", report.numChannels);
     object->setProperty ("frames", report.numFrames);
     object->setProperty ("durationSeconds", number (durationOf (report), 6));
-    object->setProperty ("outputFormat", containerName (report.encoding.container));
+    object->setProperty ("outputFormat", containerName (writtenEncoding (report).container));
+    object->setProperty ("grewToRf64", report.grewToRf64);
     // One type per field: the word length in bits always, and whether it is float.
     object->setProperty ("outputBits", report.encoding.bits == WordLength::pcm16   ? 16
                                        : report.encoding.bits == WordLength::pcm24 ? 24
