@@ -19,21 +19,25 @@ linux_dir="${QUILLFERN_BUILD_DIR:-build-tests}"
 windows_dir="${QUILLFERN_WINDOWS_BUILD_DIR:-build-windows}"
 
 locked() { if [ -n "${QUILLFERN_BUILD_LOCK:-}" ]; then flock "$QUILLFERN_BUILD_LOCK" "$@"; else "$@"; fi; }
+# Each part's time; the test command's table shows them too (QUILLFERN_TIMES names its file).
 step() {
   local name="$1" started=$SECONDS
   shift
   "$@"
   echo "== windows: $name: $((SECONDS - started)) s"
+  [ -z "${QUILLFERN_TIMES:-}" ] || printf '%s\t%s\n' "$name" $((SECONDS - started)) >> "$QUILLFERN_TIMES"
 }
 
 linux_reference() {
-  [ -f "$linux_dir/CMakeCache.txt" ] || cmake -S . -B "$linux_dir" -DCMAKE_BUILD_TYPE=Release -DQUILLFERN_WEB_HOST=localhost:9
+  [ -f "$linux_dir/CMakeCache.txt" ] || locked cmake -S . -B "$linux_dir" -DCMAKE_BUILD_TYPE=Release -DQUILLFERN_WEB_HOST=localhost:9
   locked cmake --build "$linux_dir" --target Vst2ModuleTest --parallel 2
   "$linux_dir/tests/Vst2ModuleTest" --gtest_filter='Vst2Reference.*' --gtest_brief=1
 }
 
+# Everything the Windows build defines, which is what the checks under Wine
+# run, what a user downloads and the benchmarks of the engine-speed step.
 cross_build() {
-  cmake -S . -B "$windows_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  locked cmake -S . -B "$windows_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$(pwd)/cmake/MingwToolchain.cmake" \
     -DJUCE_DIR=/usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5 \
     "-DQUILLFERN_FORMATS=VST;VST3" -DQUILLFERN_BUILD_TOOLS=OFF \
@@ -47,7 +51,7 @@ cross_build() {
 
 checks() {
   local status=0
-  ctest --test-dir "$windows_dir" --output-on-failure --timeout 600 || status=$?
+  ctest --test-dir "$windows_dir" --output-on-failure --timeout 600 -j "$(nproc 2>/dev/null || echo 2)" || status=$?
   WINEPREFIX="$(pwd)/$windows_dir/wine-prefix" /usr/lib/wine/wineserver -k 2> /dev/null || true
   return $status
 }
