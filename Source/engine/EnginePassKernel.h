@@ -18,6 +18,8 @@
 
 #include <algorithm>
 
+#include <immintrin.h>
+
 namespace quillfern::vectormath
 {
 namespace
@@ -29,15 +31,15 @@ namespace
     // than the time from a stage-1 envelope to the stage-2 target it leads to.
     constexpr int limiterLagFrames = 16;
 
-    // A vector from the first `count` values at p, zeros after them.
+    // A vector from the first `count` values at p, `fill` after them.
     template <typename D>
-    inline __attribute__ ((always_inline)) D loadSome (const double* p, int count) noexcept
+    inline __attribute__ ((always_inline)) D loadSome (const double* p, int count, double fill = 0.0) noexcept
     {
         if (count >= lanesOf<D>)
             return load<D> (p);
-        double some[lanesOf<D>] = {};
-        for (int j = 0; j < count; ++j)
-            some[j] = p[j];
+        double some[lanesOf<D>];
+        for (int j = 0; j < lanesOf<D>; ++j)
+            some[j] = j < count ? p[j] : fill;
         return load<D> (some);
     }
 
@@ -61,12 +63,23 @@ namespace
         return fromBits<D, U> (toBits<D, U> (x) & 0x7fffffffffffffffu);
     }
 
+    // Whether any bit of v is set, in one or two instructions where the set has them.
     template <typename U>
-    inline __attribute__ ((always_inline)) bool anyOf (U mask) noexcept
+    inline __attribute__ ((always_inline)) bool anyOf (U v) noexcept
     {
+#ifdef __AVX512F__
+        if constexpr (sizeof (U) == 64)
+            return _mm512_test_epi64_mask ((__m512i) v, (__m512i) v) != 0;
+#endif
+#ifdef __AVX__
+        if constexpr (sizeof (U) == 32)
+            return _mm256_testz_si256 ((__m256i) v, (__m256i) v) == 0;
+#endif
+        if constexpr (sizeof (U) == 16)
+            return _mm_movemask_epi8 (_mm_cmpeq_epi32 ((__m128i) v, _mm_setzero_si128())) != 0xffff;
         std::uint64_t any = 0;
         for (int j = 0; j < static_cast<int> (sizeof (U) / sizeof (any)); ++j)
-            any |= mask[j];
+            any |= v[j];
         return any != 0;
     }
 
@@ -94,22 +107,37 @@ namespace
     TargetsFound findTargetsOf (const double* inL, const double* inR, int count, const StageCurve& curve,
                                 double skipBelow, double* targetsL, double* targetsR) noexcept
     {
-        const auto measuredFrom = std::max (silenceFloor, curve.unchangedBelow);
-        U measured {}, differ {};
+        D largest {}; // of the magnitudes that are numbers
+        U differ {};
         for (int i = 0; i < count; i += lanesOf<D>)
         {
             const auto some = count - i;
             const auto magnitudeL = magnitudeOf<D, U> (loadSome<D> (inL + i, some));
             const auto magnitudeR = magnitudeOf<D, U> (loadSome<D> (inR + i, some));
-            measured |= (U) ((magnitudeL >= measuredFrom) | (magnitudeR >= measuredFrom));
+            largest = magnitudeL > largest ? magnitudeL : largest;
+            largest = magnitudeR > largest ? magnitudeR : largest;
             D targetL {}, targetR {};
             if (anyOf ((U) ((magnitudeL >= skipBelow) | (magnitudeR >= skipBelow))))
+            {
                 targetsOfMagnitudes<D, U> (magnitudeL, magnitudeR, curve, targetL, targetR);
-            differ |= toBits<D, U> (targetL) ^ toBits<D, U> (targetR);
+                differ |= toBits<D, U> (targetL) ^ toBits<D, U> (targetR);
+            }
             storeSome (targetsL + i, targetL, some);
             storeSome (targetsR + i, targetR, some);
         }
-        return { anyOf (measured), ! anyOf (differ) };
+        const auto measuredFrom = std::max (silenceFloor, curve.unchangedBelow);
+        return { anyOf ((U) (largest >= measuredFrom)), ! anyOf (differ) };
+    }
+
+    // Whether all `count` values equal the first.
+    template <typename D, typename U>
+    bool allEqualOf (const double* values, int count) noexcept
+    {
+        const D first = D {} + values[0];
+        U differ {};
+        for (int i = 0; i < count; i += lanesOf<D>)
+            differ |= (U) (loadSome<D> (values + i, count - i, values[0]) != first);
+        return ! anyOf (differ);
     }
 
     template <typename D, typename U>
@@ -143,7 +171,11 @@ namespace
                                    p.limiterSmoothing.release);
         const auto& curve = *p.limiter;
         const auto measuredFrom = std::max (silenceFloor, curve.unchangedBelow);
-        U limiterMeasured {};
+
+        // Until its first measured group, a limiter that starts at rest stays
+        // at exactly 0 dB: no exponentials.
+        const auto limiterAtRest = state[1] == 0.0 && state[9] == 0.0;
+        auto firstMeasured = groups;
 
         const auto smoothBoost = [&] (int i)
         {
@@ -204,11 +236,12 @@ namespace
             store (x2R + first, xR);
 
             const auto magnitudeL = magnitudeOf<D, U> (xL), magnitudeR = magnitudeOf<D, U> (xR);
-            const auto measured = (U) ((magnitudeL >= measuredFrom) | (magnitudeR >= measuredFrom));
-            limiterMeasured |= measured;
             D tL {}, tR {};
-            if (anyOf (measured))
+            if (anyOf ((U) ((magnitudeL >= measuredFrom) | (magnitudeR >= measuredFrom))))
+            {
                 targetsOfMagnitudes<D, U> (magnitudeL, magnitudeR, curve, tL, tR);
+                firstMeasured = std::min (firstMeasured, g);
+            }
             store (targetL + first, tL);
             store (targetR + first, tR);
         };
@@ -218,16 +251,17 @@ namespace
         {
             const auto first = g * lanes, count = std::min (lanes, n - first);
 
-            // The exponential of 0 dB is exactly 1: a group at rest needs none.
-            const auto atRest = [] (const double* e) { return ! anyOf ((U) (load<D> (e) != 0.0)); };
-            const D one = D {} + 1.0;
-            const auto gainL = atRest (limitL + first) ? one : gainsOf<D, U> (limitL + first, k);
-            storeSome (p.outL + first, gainL * load<D> (x2L + first), count);
-            if (! p.mono)
+            // The exponential of 0 dB is exactly 1.
+            if (limiterAtRest && g < firstMeasured)
             {
-                const auto gainR = atRest (limitR + first) ? one : gainsOf<D, U> (limitR + first, k);
-                storeSome (p.outR + first, gainR * load<D> (x2R + first), count);
+                storeSome (p.outL + first, load<D> (x2L + first), count);
+                if (! p.mono)
+                    storeSome (p.outR + first, load<D> (x2R + first), count);
+                return;
             }
+            storeSome (p.outL + first, gainsOf<D, U> (limitL + first, k) * load<D> (x2L + first), count);
+            if (! p.mono)
+                storeSome (p.outR + first, gainsOf<D, U> (limitR + first, k) * load<D> (x2R + first), count);
         };
 
         // Each group's gains a group after its smoothing, when its envelopes
@@ -247,7 +281,7 @@ namespace
             state[8] = boost.envelope[1];
         }
         // A limiter at rest that measured nothing keeps its envelopes as they were.
-        if (anyOf (limiterMeasured) || state[1] != 0.0 || state[9] != 0.0)
+        if (firstMeasured < groups || ! limiterAtRest)
         {
             state[1] = limiter.envelope[0];
             state[9] = limiter.envelope[1];
@@ -268,7 +302,7 @@ namespace
             forEach<D> (in, out, count, 1.0, [] (D x) { return log10Of<D, U> (x); });
         }
 
-        static constexpr KernelTable table { scaledExp, log10, findTargetsOf<D, U>, runPassOf<D, U> };
+        static constexpr KernelTable table { scaledExp, log10, findTargetsOf<D, U>, runPassOf<D, U>, allEqualOf<D, U> };
     };
 } // namespace
 } // namespace quillfern::vectormath

@@ -81,16 +81,6 @@ namespace
         return std::max (silenceFloor, s.unchangedBelow);
     }
 
-    // Whether Depth and Snap keep their first values for a whole run.
-    bool staysSteady (const double* depths, const double* snaps, int numSamples) noexcept
-    {
-        // A count rather than a flag, so that the comparisons run many at a time.
-        int moves = 0;
-        for (int i = 1; i < numSamples; ++i)
-            moves += (depths[i] != depths[0]) + (snaps[i] != snaps[0]);
-        return moves == 0;
-    }
-
     // A run's targets for stage 1 while its settings move: `beforeFrame`
     // changes them between frames, all but unchangedBelow. The logarithms run
     // many at a time, the curve frame by frame.
@@ -278,7 +268,7 @@ void TransientEngine::processBlock (double* state, const double* inL, const doub
                 setParameters (depths[start + i], snaps[start + i]);
         };
         TargetsFound found;
-        if (staysSteady (depths + start, snaps + start, n))
+        if (vectormath::allEqual (depths + start, n) && vectormath::allEqual (snaps + start, n))
         {
             followParameters (0);
             found = vectormath::findTargets (inL + start, inR + start, n, boost, boostSkipBelow(), targetsL, targetsR);

@@ -80,6 +80,11 @@ void runPass (const EnginePass& pass) noexcept
     kernels.load (std::memory_order_relaxed)->runPass (pass);
 }
 
+bool allEqual (const double* values, int count) noexcept
+{
+    return kernels.load (std::memory_order_relaxed)->allEqual (values, count);
+}
+
 InstructionSet activeInstructionSet() noexcept
 {
     return active.load();

@@ -36,6 +36,9 @@ TargetsFound findTargets (const double* inL, const double* inR, int count, const
 // A chunk of frames through both of the engine's stages (EnginePass.h).
 void runPass (const EnginePass& pass) noexcept;
 
+// Whether all of a run's values equal its first (count >= 1).
+bool allEqual (const double* values, int count) noexcept;
+
 // The set in use: the best this processor and its system support, unless a
 // test or benchmark chose another. Switching is not for the audio thread.
 InstructionSet activeInstructionSet() noexcept;

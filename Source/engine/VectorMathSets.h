@@ -15,6 +15,7 @@ struct KernelTable
     TargetsFound (*findTargets) (const double* inL, const double* inR, int count, const StageCurve& curve,
                                  double skipBelow, double* targetsL, double* targetsR) noexcept;
     void (*runPass) (const EnginePass& pass) noexcept;
+    bool (*allEqual) (const double* values, int count) noexcept;
 };
 
 extern const KernelTable sse2Kernels;   // VectorMathSse2.cpp
