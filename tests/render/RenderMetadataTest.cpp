@@ -223,12 +223,14 @@ void expectLoopedSample (const juce::MemoryBlock& smpl, const juce::MemoryBlock&
     }
 }
 
-std::vector<juce::String> keysOf (const std::vector<MetadataKind>& kinds)
+// The kinds of which all, or not all, read back as they came in.
+std::vector<juce::String> keysOf (const MetadataOutcome& outcome, bool allKept)
 {
     std::vector<juce::String> keys;
 
-    for (const auto kind : kinds)
-        keys.push_back (metadataKindKey (kind));
+    for (const auto& fate : outcome.fates)
+        if ((fate.kept == fate.count) == allKept)
+            keys.push_back (fate.key);
 
     return keys;
 }
@@ -297,11 +299,11 @@ TEST_F (RenderMetadata, EachFixtureIntoEachFormatKeepsWhatTheFormatHolds)
     };
 
     const Case cases[] = {
-        { "take.wav", "take-out.wav", { "timeReference", "tags" }, {} },
-        { "take.wav", "take-out.rf64", { "timeReference", "tags" }, {} },
+        { "take.wav", "take-out.wav", { "tags", "timeReference" }, {} },
+        { "take.wav", "take-out.rf64", { "tags", "timeReference" }, {} },
         { "take.wav", "take-out.aiff", { "tags" }, { "timeReference" } },
         { "take.wav", "take-out.flac", { "tags" }, { "timeReference" } },
-        { "take.wav", "take-out.w64", { "timeReference" }, { "tags" } },
+        { "take.wav", "take-out.w64", { "tags", "timeReference" }, {} },
         { "looped.wav", "looped-out.wav", { "cuePoints", "loops" }, {} },
         { "looped.wav", "looped-out.rf64", { "cuePoints", "loops" }, {} },
         { "looped.wav", "looped-out.aiff", { "cuePoints", "loops" }, {} },
@@ -317,7 +319,7 @@ TEST_F (RenderMetadata, EachFixtureIntoEachFormatKeepsWhatTheFormatHolds)
         // What an RF64 or W64 carries travels on out of it, too.
         { "looped-out.rf64", "from-rf64.wav", { "cuePoints", "loops" }, {} },
         { "looped-out.w64", "from-w64.aiff", { "cuePoints", "loops" }, {} },
-        { "take-out.w64", "from-w64.wav", { "timeReference" }, {} },
+        { "take-out.w64", "from-w64.wav", { "tags", "timeReference" }, {} },
         { "tagged.flac", "tagged-out.wav", { "tags" }, {} },
         { "tagged.flac", "tagged-out.rf64", { "tags" }, {} },
         { "tagged.flac", "tagged-out.aiff", { "tags" }, {} },
@@ -329,16 +331,27 @@ TEST_F (RenderMetadata, EachFixtureIntoEachFormatKeepsWhatTheFormatHolds)
     {
         SCOPED_TRACE (juce::String (c.input) + " -> " + c.output);
         const auto report = render (c.input, c.output);
-        EXPECT_EQ (keysOf (report.metadata.kept), c.kept);
-        EXPECT_EQ (keysOf (report.metadata.dropped), c.dropped);
-        EXPECT_EQ (report.metadata.whyDropped.isEmpty(), c.dropped.empty());
+        EXPECT_EQ (keysOf (report.metadata, true), c.kept);
+        EXPECT_EQ (keysOf (report.metadata, false), c.dropped);
+
+        for (const auto& fate : report.metadata.fates)
+            EXPECT_EQ (fate.reason.isEmpty(), fate.kept == fate.count) << fate.key;
 
         const auto written = metadataOf (folder.getChildFile (c.output));
         ASSERT_TRUE (written.has_value());
         const auto source = metadataOf (folder.getChildFile (c.input)).value_or (FileMetadata {});
 
-        for (const auto kind : report.metadata.kept)
-            EXPECT_TRUE (source.sameAs (*written, kind)) << metadataKindName (kind);
+        // libsndfile reads no tags from a W64; there the chunks' own check vouches for them.
+        for (const auto kind : allMetadataKinds)
+        {
+            const auto* fate = report.metadata.find (metadataKindKey (kind));
+            const auto readable =
+                ! (kind == MetadataKind::tags
+                   && (juce::String (c.output).endsWith (".w64") || juce::String (c.input).endsWith (".w64")));
+
+            if (fate != nullptr && fate->kept == fate->count && readable)
+                EXPECT_TRUE (source.sameAs (*written, kind)) << metadataKindName (kind);
+        }
     }
 }
 

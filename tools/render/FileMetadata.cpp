@@ -195,11 +195,37 @@ MetadataOutcome compareMetadata (const FileMetadata& input, const FileMetadata& 
     MetadataOutcome outcome;
 
     for (const auto kind : allMetadataKinds)
-        if (input.has (kind))
-            (input.sameAs (written, kind) ? outcome.kept : outcome.dropped).push_back (kind);
+    {
+        if (! input.has (kind))
+            continue;
 
-    if (! outcome.dropped.empty())
-        outcome.whyDropped = whyNotKept (container);
+        MetadataFate fate { metadataKindName (kind), metadataKindKey (kind) };
+
+        if (kind == MetadataKind::cuePoints)
+        {
+            fate.count = static_cast<int> (input.cues.size());
+
+            for (size_t i = 0; i < input.cues.size() && i < written.cues.size(); ++i)
+                fate.kept += input.cues[i].sample_offset == written.cues[i].sample_offset ? 1 : 0;
+        }
+        else if (kind == MetadataKind::tags)
+        {
+            fate.count = static_cast<int> (input.tags.size());
+            fate.kept = static_cast<int> (std::count_if (
+                input.tags.begin(), input.tags.end(),
+                [&written] (const auto& tag)
+                { return std::find (written.tags.begin(), written.tags.end(), tag) != written.tags.end(); }));
+        }
+        else
+        {
+            fate.kept = input.sameAs (written, kind) ? 1 : 0;
+        }
+
+        if (fate.kept < fate.count)
+            fate.reason = whyNotKept (container);
+
+        outcome.add (fate);
+    }
 
     return outcome;
 }
@@ -207,40 +233,22 @@ MetadataOutcome compareMetadata (const FileMetadata& input, const FileMetadata& 
 MetadataOutcome metadataDroppedOnRequest (const FileMetadata& input)
 {
     MetadataOutcome outcome;
-
-    for (const auto kind : allMetadataKinds)
-        if (input.has (kind))
-            outcome.dropped.push_back (kind);
-
     outcome.droppedOnRequest = true;
 
-    if (! outcome.dropped.empty())
-        outcome.whyDropped = "--no-metadata asks for the audio alone";
+    for (const auto kind : allMetadataKinds)
+    {
+        if (! input.has (kind))
+            continue;
+
+        MetadataFate fate { metadataKindName (kind), metadataKindKey (kind) };
+        fate.count = kind == MetadataKind::cuePoints ? static_cast<int> (input.cues.size())
+                     : kind == MetadataKind::tags    ? static_cast<int> (input.tags.size())
+                                                     : 1;
+        fate.reason = "--no-metadata asks for the audio alone";
+        outcome.add (fate);
+    }
 
     return outcome;
-}
-
-juce::StringArray metadataLines (const MetadataOutcome& outcome)
-{
-    const auto names = [] (const std::vector<MetadataKind>& kinds)
-    {
-        juce::StringArray list;
-
-        for (const auto kind : kinds)
-            list.add (metadataKindName (kind));
-
-        return list.joinIntoString (", ");
-    };
-
-    juce::StringArray lines;
-
-    if (! outcome.kept.empty())
-        lines.add ("metadata kept: " + names (outcome.kept));
-
-    if (! outcome.dropped.empty())
-        lines.add ("metadata not kept: " + names (outcome.dropped) + " (" + outcome.whyDropped + ")");
-
-    return lines;
 }
 
 } // namespace quillfern::render

@@ -245,14 +245,6 @@ juce::MemoryBlock largeWaveChunks (Container container, const FileMetadata& meta
     return chunks.getMemoryBlock();
 }
 
-bool isW64DataChunkAt (const juce::MemoryBlock& header, juce::int64 at)
-{
-    const auto data = w64IdOf ("data");
-    return at >= layoutOf (ChunkFamily::w64).firstChunkAt && at % 8 == 0
-           && at + 16 <= static_cast<juce::int64> (header.getSize())
-           && std::memcmp (static_cast<const char*> (header.getData()) + at, data.data(), data.size()) == 0;
-}
-
 void readLargeWaveChunks (Container container, juce::InputStream& stream, FileMetadata& metadata)
 {
     if (! takesLargeWaveChunks (container))

@@ -1,0 +1,114 @@
+#include "MetadataTransfer.h"
+
+#include "AiffInstrumentChunks.h"
+#include "AudioInput.h"
+#include "CodingHistory.h"
+#include "InputFile.h"
+#include "LargeWaveChunks.h"
+
+#include <sndfile.h>
+
+namespace quillfern::render
+{
+
+namespace
+{
+    // The RF64 or W64 container a libsndfile format code names, if it is one.
+    std::optional<Container> largeWaveContainerOf (int format)
+    {
+        const auto type = format & SF_FORMAT_TYPEMASK;
+        return type == SF_FORMAT_RF64  ? std::optional (Container::rf64)
+               : type == SF_FORMAT_W64 ? std::optional (Container::w64)
+                                       : std::nullopt;
+    }
+
+    // What a file carries as libsndfile reads it, and from an RF64 or W64
+    // the chunks it leaves unread.
+    FileMetadata fieldsOf (const AudioInput& reader, const juce::File& file)
+    {
+        auto metadata = readMetadata (reader.getHandle());
+        juce::String ignored;
+
+        if (const auto container = largeWaveContainerOf (reader.getFormat()); container.has_value())
+            if (auto stream = openInputFile (file, ignored); stream != nullptr)
+                readLargeWaveChunks (*container, *stream, metadata);
+
+        return metadata;
+    }
+
+    std::optional<ChunkMetadata> chunksOf (const juce::File& file)
+    {
+        juce::String ignored;
+        auto stream = openInputFile (file, ignored);
+        return stream != nullptr ? readChunkMetadata (*stream) : std::nullopt;
+    }
+
+    // How an output of this container frames its chunks; nothing for FLAC.
+    std::optional<ChunkFamily> familyOf (Container container)
+    {
+        switch (container)
+        {
+        case Container::wav:
+            return ChunkFamily::riff;
+        case Container::rf64:
+            return ChunkFamily::rf64;
+        case Container::w64:
+            return ChunkFamily::w64;
+        case Container::aiff:
+            return ChunkFamily::aiff;
+        case Container::flac:
+            break;
+        }
+
+        return std::nullopt;
+    }
+} // namespace
+
+MetadataTransfer::MetadataTransfer (const AudioInput& reader, const juce::File& input)
+    : fields (fieldsOf (reader, input)), chunks (chunksOf (input))
+{
+}
+
+void MetadataTransfer::offer (AudioOutputFile& file, const OutputEncoding& encoding, double sampleRate, int numChannels)
+{
+    container = encoding.container;
+    const auto family = familyOf (encoding.container);
+
+    if (chunks.has_value() && family.has_value() && sameChunkFamily (chunks->family, *family))
+    {
+        carried = chunks;
+        const auto line = codingHistoryLine (encoding, sampleRate, numChannels);
+
+        for (auto& chunk : carried->chunks)
+            if (std::memcmp (chunk.id, "bext", 4) == 0)
+                chunk.body = withCodingHistoryLine (chunk.body, line);
+
+        file.setMetadataChunks (frameChunks (carried->chunks, *family, true),
+                                frameChunks (carried->chunks, *family, false));
+        return;
+    }
+
+    offerMetadata (file.getHandle(), encoding.container, fields);
+
+    if (encoding.container == Container::aiff)
+        file.setMetadataChunks ({}, aiffInstrumentChunks (fields));
+    else if (takesLargeWaveChunks (encoding.container))
+        file.setMetadataChunks ({}, largeWaveChunks (encoding.container, fields, sampleRate));
+}
+
+MetadataOutcome MetadataTransfer::verify (const juce::File& written) const
+{
+    if (carried.has_value())
+        return compareChunks (*carried, chunksOf (written));
+
+    juce::String ignored;
+    const auto reader = AudioInput::open (std::make_unique<juce::FileInputStream> (written), ignored);
+    return compareMetadata (fields, reader != nullptr ? fieldsOf (*reader, written) : FileMetadata {}, container);
+}
+
+MetadataOutcome MetadataTransfer::droppedOnRequest() const
+{
+    return metadataDroppedOnRequest (fields);
+}
+
+} // namespace quillfern::render
