@@ -199,7 +199,7 @@ MetadataOutcome compareMetadata (const FileMetadata& input, const FileMetadata& 
         if (! input.has (kind))
             continue;
 
-        MetadataFate fate { metadataKindName (kind), metadataKindKey (kind) };
+        MetadataFate fate { metadataKindName (kind), metadataKindKey (kind), 1, 0, {} };
 
         if (kind == MetadataKind::cuePoints)
         {
@@ -240,7 +240,7 @@ MetadataOutcome metadataDroppedOnRequest (const FileMetadata& input)
         if (! input.has (kind))
             continue;
 
-        MetadataFate fate { metadataKindName (kind), metadataKindKey (kind) };
+        MetadataFate fate { metadataKindName (kind), metadataKindKey (kind), 1, 0, {} };
         fate.count = kind == MetadataKind::cuePoints ? static_cast<int> (input.cues.size())
                      : kind == MetadataKind::tags    ? static_cast<int> (input.tags.size())
                                                      : 1;

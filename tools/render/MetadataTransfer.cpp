@@ -64,9 +64,11 @@ namespace
     }
 } // namespace
 
-MetadataTransfer::MetadataTransfer (const AudioInput& reader, const juce::File& input)
-    : fields (fieldsOf (reader, input)), chunks (chunksOf (input))
+MetadataTransfer::MetadataTransfer (const AudioInput& reader, const juce::File& inputFile)
+    : input (inputFile), fields (fieldsOf (reader, inputFile)), chunks (chunksOf (inputFile))
 {
+    if ((reader.getFormat() & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC)
+        flacBlocks = FlacBlocks::read (inputFile);
 }
 
 void MetadataTransfer::offer (AudioOutputFile& file, const OutputEncoding& encoding, double sampleRate, int numChannels)
@@ -88,6 +90,12 @@ void MetadataTransfer::offer (AudioOutputFile& file, const OutputEncoding& encod
         return;
     }
 
+    if (flacBlocks.has_value() && encoding.container == Container::flac)
+    {
+        flacCarried = true;
+        return;
+    }
+
     offerMetadata (file.getHandle(), encoding.container, fields);
 
     if (encoding.container == Container::aiff)
@@ -96,10 +104,25 @@ void MetadataTransfer::offer (AudioOutputFile& file, const OutputEncoding& encod
         file.setMetadataChunks ({}, largeWaveChunks (encoding.container, fields, sampleRate));
 }
 
+juce::Result MetadataTransfer::complete (const juce::File& written) const
+{
+    return flacCarried ? flacBlocks->writeInto (written) : juce::Result::ok();
+}
+
 MetadataOutcome MetadataTransfer::verify (const juce::File& written) const
 {
     if (carried.has_value())
         return compareChunks (*carried, chunksOf (written));
+
+    if (flacCarried)
+    {
+        juce::String ignored;
+        const auto in = openInputFile (input, ignored);
+        const auto out = openInputFile (written, ignored);
+        const auto carriedBlocks = in != nullptr ? rawFlacBlocks (*in) : std::nullopt;
+        return compareFlacBlocks (carriedBlocks.value_or (std::vector<RawFlacBlock> {}),
+                                  out != nullptr ? rawFlacBlocks (*out) : std::nullopt);
+    }
 
     juce::String ignored;
     const auto reader = AudioInput::open (std::make_unique<juce::FileInputStream> (written), ignored);

@@ -2,6 +2,7 @@
 
 #include "ChunkMetadata.h"
 #include "FileMetadata.h"
+#include "FlacBlocks.h"
 #include "OutputFile.h"
 
 #include <juce_core/juce_core.h>
@@ -16,7 +17,8 @@ class AudioInput;
 // How what an input carries beside its audio goes into its output, and what
 // of it came through. Within a family of containers (WAV, RF64 and W64; AIFF
 // and AIFF) every chunk goes across whole, in order, but for those that
-// describe the audio; across families what libsndfile reads goes across
+// describe the audio, and from FLAC to FLAC every block but those that
+// describe the stream; across families what libsndfile reads goes across
 // where the output has a place for it.
 class MetadataTransfer
 {
@@ -27,6 +29,10 @@ public:
     // Hands the output what it takes, before the first block is written.
     void offer (AudioOutputFile& file, const OutputEncoding& encoding, double sampleRate, int numChannels);
 
+    // Adds to the finished file, before it is read back, what goes in only
+    // once the audio is written (a FLAC's blocks); fails with one line.
+    juce::Result complete (const juce::File& written) const;
+
     // What of it reads back from the written file.
     MetadataOutcome verify (const juce::File& written) const;
 
@@ -34,9 +40,12 @@ public:
     MetadataOutcome droppedOnRequest() const;
 
 private:
+    juce::File input;
     FileMetadata fields;                  // as libsndfile reads them
     std::optional<ChunkMetadata> chunks;  // of a RIFF-family or AIFF input
     std::optional<ChunkMetadata> carried; // what went across whole, when it did
+    std::optional<FlacBlocks> flacBlocks; // of a FLAC input
+    bool flacCarried = false;             // into a FLAC output
     Container container = Container::wav;
 };
 

@@ -291,6 +291,10 @@ juce::Result renderFile (const RenderJob& job, RenderReport& report, const Progr
     if (auto closed = file.close(); closed.failed())
         return closed;
 
+    if (auto completed = job.keepMetadata ? metadata.complete (file.getWrittenFile()) : juce::Result::ok();
+        completed.failed())
+        return juce::Result::fail (cannotWrite (job.output, completed.getErrorMessage()));
+
     if (auto readBack = checkWrittenAudio (std::make_unique<juce::FileInputStream> (file.getWrittenFile()),
                                            { reader->getFramesRead(), numChannels, sampleRate });
         readBack.failed())
