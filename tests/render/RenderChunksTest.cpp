@@ -63,7 +63,7 @@ juce::MemoryBlock fieldRecording()
         cues.le32 (i).le32 (i * 4).id ("data").le32 (0).le32 (0).le32 (i * 4);
         const auto name = "Marker " + juce::String (i);
         names.id ("labl").le32 (static_cast<juce::uint32> (4 + name.length() + 1)).le32 (i).text (name.toRawUTF8());
-        names.fill (1, 0).fill ((name.length() + 1) % 2, 0);
+        names.fill (1, 0).fill (static_cast<size_t> (name.length() + 1) % 2, 0);
     }
 
     Bytes fmt, peak, tags, audio;
@@ -214,6 +214,44 @@ TEST_F (RenderChunks, ASamplerAiffKeepsEveryChunk)
     EXPECT_TRUE (lines.contains ("loop points and root note: kept"));
     EXPECT_TRUE (lines.contains ("tags: 2 of 2 kept"));
     EXPECT_TRUE (lines.contains ("application data: kept"));
+}
+
+// Across formats what the output has no place for is named, and cues and
+// tags are counted as the input holds them, however many came through.
+TEST_F (RenderChunks, AcrossFormatsWhatHasNoPlaceIsNamed)
+{
+    const auto input = fieldRecording();
+
+    struct Case
+    {
+        const char* output;
+        juce::StringArray expected;
+    };
+
+    const Case cases[] = {
+        { "take-out.aiff",
+          { "iXML: not kept (AIFF has no place for it)", "XMP: not kept (AIFF has no place for it)",
+            "chunk 'zzzz': not kept (AIFF has no place for it)",
+            "cue names: 0 of 1000 kept (not carried across to AIFF)",
+            "time reference and description: not kept (AIFF output does not carry them)" } },
+        { "take-out.flac",
+          { "iXML: not kept (FLAC has no place for it)", "cue points: 0 of 1000 kept (FLAC has no place for them)" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.output);
+        const auto report = render (input, "take.wav", c.output);
+        const auto lines = metadataLines (report.metadata);
+
+        for (const auto& line : c.expected)
+            EXPECT_TRUE (lines.contains (line)) << line << "\n in:\n" << lines.joinIntoString ("\n");
+
+        for (const auto& fate : report.metadata.fates)
+            EXPECT_EQ (fate.reason.isEmpty(), fate.kept == fate.count) << fate.key;
+
+        EXPECT_EQ (report.metadata.find ("cuePoints")->count, 1000);
+    }
 }
 
 } // namespace

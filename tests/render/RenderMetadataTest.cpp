@@ -350,7 +350,9 @@ TEST_F (RenderMetadata, EachFixtureIntoEachFormatKeepsWhatTheFormatHolds)
                    && (juce::String (c.output).endsWith (".w64") || juce::String (c.input).endsWith (".w64")));
 
             if (fate != nullptr && fate->kept == fate->count && readable)
+            {
                 EXPECT_TRUE (source.sameAs (*written, kind)) << metadataKindName (kind);
+            }
         }
     }
 }
@@ -485,6 +487,53 @@ TEST (LargeWaveChunks, SizesAFilePastFourGigabytesIn64Bits)
     ASSERT_TRUE (placeChunks (w64Stream, ChunkFamily::w64, 112, audioEnd, w64));
     EXPECT_EQ (w64Image.bytesAt (112, static_cast<juce::int64> (w64.getSize())), w64);
     EXPECT_EQ (w64Image.le64At (16), static_cast<juce::uint64> (audioEnd));
+}
+
+} // namespace
+
+namespace
+{
+
+// A root note's fine tuning crosses between WAV's fraction upwards and AIFF's
+// -50 to +50 cents as the same pitch, the rest carried into the note; a
+// pitch the output cannot hold is named, never clamped in silence.
+TEST_F (RenderMetadata, TheRootNotesTuningCrossesFormatsAsTheSamePitch)
+{
+    struct Case
+    {
+        const char* input;
+        int note, cents;
+        const char* output;
+        bool kept;
+    };
+
+    const Case cases[] = {
+        { "flat.aiff", 60, -10, "flat.wav", true },     { "flat.aiff", 60, -10, "flat.rf64", true },
+        { "flat.aiff", 60, -10, "flat.w64", true },     { "sharp.wav", 60, 75, "sharp.aiff", true },
+        { "lowest.aiff", 0, -10, "lowest.wav", false }, { "highest.wav", 127, 75, "highest.aiff", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.input) + " -> " + c.output);
+        auto metadata = loopedSample();
+        metadata.instrument->basenote = static_cast<char> (c.note);
+        metadata.instrument->detune = static_cast<char> (c.cents);
+        const auto isAiff = juce::String (c.input).endsWith (".aiff");
+        writeFixture (folder.getChildFile (c.input), (isAiff ? SF_FORMAT_AIFF : SF_FORMAT_WAV) | SF_FORMAT_PCM_16,
+                      metadata);
+        const auto source = metadataOf (folder.getChildFile (c.input));
+        ASSERT_TRUE (source.has_value() && source->instrument.has_value());
+        ASSERT_EQ (100 * source->instrument->basenote + source->instrument->detune, 100 * c.note + c.cents);
+
+        const auto report = render (c.input, c.output);
+        const auto* loops = report.metadata.find ("loops");
+        ASSERT_NE (loops, nullptr);
+        EXPECT_EQ (loops->kept == loops->count, c.kept);
+        const auto written = metadataOf (folder.getChildFile (c.output));
+        ASSERT_TRUE (written.has_value() && written->instrument.has_value());
+        EXPECT_EQ (100 * written->instrument->basenote + written->instrument->detune == 100 * c.note + c.cents, c.kept);
+    }
 }
 
 } // namespace

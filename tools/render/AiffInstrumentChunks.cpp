@@ -1,6 +1,7 @@
 #include "AiffInstrumentChunks.h"
 
 #include "ChunkWriter.h"
+#include "RootNote.h"
 
 #include <algorithm>
 #include <cstring>
@@ -75,8 +76,12 @@ juce::MemoryBlock aiffInstrumentChunks (const FileMetadata& metadata)
     }
 
     juce::MemoryOutputStream inst;
-    inst.writeByte (clampedByte (instrument.basenote, 0, 127));
-    inst.writeByte (clampedByte (instrument.detune, -50, 50));
+    // A pitch the chunk cannot hold is written as the bare note, and the
+    // read-back names it.
+    const auto root = RootNote::of (100 * instrument.basenote + instrument.detune, aiffLowestCents)
+                          .value_or (RootNote { std::clamp<int> (instrument.basenote, 0, 127), 0 });
+    inst.writeByte (static_cast<char> (root.note));
+    inst.writeByte (static_cast<char> (root.cents));
     inst.writeByte (clampedByte (instrument.key_lo, 0, 127));
     inst.writeByte (clampedByte (instrument.key_hi, 0, 127));
     inst.writeByte (clampedByte (instrument.velocity_lo, 1, 127));

@@ -34,7 +34,8 @@ namespace
 
     bool sameLoops (const SF_INSTRUMENT& a, const SF_INSTRUMENT& b)
     {
-        if (a.basenote != b.basenote || a.loop_count != b.loop_count)
+        // The same pitch, whichever note and cents hold it.
+        if (100 * a.basenote + a.detune != 100 * b.basenote + b.detune || a.loop_count != b.loop_count)
             return false;
 
         for (int i = 0; i < std::clamp (a.loop_count, 0, 16); ++i)
@@ -68,7 +69,7 @@ juce::String metadataKindName (MetadataKind kind)
     switch (kind)
     {
     case MetadataKind::timeReference:
-        return "time reference";
+        return "time reference and description";
     case MetadataKind::cuePoints:
         return "cue points";
     case MetadataKind::loops:
@@ -218,7 +219,11 @@ MetadataOutcome compareMetadata (const FileMetadata& input, const FileMetadata& 
         }
         else
         {
-            fate.kept = input.sameAs (written, kind) ? 1 : 0;
+            // Loops are counted as a sampler chunk counts them.
+            if (kind == MetadataKind::loops)
+                fate.count = std::max (1, input.instrument->loop_count);
+
+            fate.kept = input.sameAs (written, kind) ? fate.count : 0;
         }
 
         if (fate.kept < fate.count)
@@ -243,6 +248,7 @@ MetadataOutcome metadataDroppedOnRequest (const FileMetadata& input)
         MetadataFate fate { metadataKindName (kind), metadataKindKey (kind), 1, 0, {} };
         fate.count = kind == MetadataKind::cuePoints ? static_cast<int> (input.cues.size())
                      : kind == MetadataKind::tags    ? static_cast<int> (input.tags.size())
+                     : kind == MetadataKind::loops   ? std::max (1, input.instrument->loop_count)
                                                      : 1;
         fate.reason = "--no-metadata asks for the audio alone";
         outcome.add (fate);

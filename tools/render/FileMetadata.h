@@ -26,7 +26,7 @@ enum class MetadataKind
 constexpr MetadataKind allMetadataKinds[] = { MetadataKind::timeReference, MetadataKind::cuePoints, MetadataKind::loops,
                                               MetadataKind::tags };
 
-// "time reference", "cue points", "loop points and root note", "tags"
+// "time reference and description", "cue points", "loop points and root note", "tags"
 juce::String metadataKindName (MetadataKind kind);
 
 // "timeReference", "cuePoints", "loops", "tags" (for JSON)

@@ -2,6 +2,7 @@
 
 #include "ChunkReader.h"
 #include "ChunkWriter.h"
+#include "RootNote.h"
 
 #include <algorithm>
 #include <array>
@@ -56,13 +57,16 @@ namespace
     juce::MemoryBlock smplBody (const SF_INSTRUMENT& instrument, double sampleRate)
     {
         const auto loops = std::clamp (instrument.loop_count, 0, mostLoops);
-        const auto cents = std::clamp<int> (instrument.detune, 0, 50);
+        // A pitch the chunk cannot hold is written as the bare note, and the
+        // read-back names it.
+        const auto root = RootNote::of (100 * instrument.basenote + instrument.detune, wavLowestCents)
+                              .value_or (RootNote { std::clamp<int> (instrument.basenote, 0, 127), 0 });
         juce::MemoryOutputStream out;
         le32 (out, 0); // manufacturer
         le32 (out, 0); // product
         le32 (out, sampleRate > 0 ? static_cast<juce::uint32> (std::lround (1.0e9 / sampleRate)) : 0);
-        le32 (out, static_cast<juce::uint32> (std::clamp<int> (instrument.basenote, 0, 127)));
-        le32 (out, static_cast<juce::uint32> (std::llround (cents / 100.0 * 4294967296.0) & 0xffffffffLL));
+        le32 (out, static_cast<juce::uint32> (root.note));
+        le32 (out, static_cast<juce::uint32> (std::llround (root.cents / 100.0 * 4294967296.0) & 0xffffffffLL));
         le32 (out, 0); // SMPTE format
         le32 (out, 0); // SMPTE offset
         le32 (out, static_cast<juce::uint32> (loops));

@@ -126,7 +126,68 @@ MetadataOutcome MetadataTransfer::verify (const juce::File& written) const
 
     juce::String ignored;
     const auto reader = AudioInput::open (std::make_unique<juce::FileInputStream> (written), ignored);
-    return compareMetadata (fields, reader != nullptr ? fieldsOf (*reader, written) : FileMetadata {}, container);
+    auto outcome =
+        compareMetadata (fields, reader != nullptr ? fieldsOf (*reader, written) : FileMetadata {}, container);
+    nameWhatHasNoPlace (outcome);
+    return outcome;
+}
+
+void MetadataTransfer::nameWhatHasNoPlace (MetadataOutcome& outcome) const
+{
+    // Counted as the input holds them, where libsndfile reads fewer.
+    const auto countWhole = [&outcome, this] (const MetadataFate& whole)
+    {
+        for (auto& fate : outcome.fates)
+        {
+            if (fate.key == whole.key && whole.count > fate.count)
+            {
+                fate.count = whole.count;
+
+                if (fate.reason.isEmpty())
+                    fate.reason = "not carried across to " + containerName (container);
+            }
+        }
+    };
+
+    // Cue names have a place in an AIFF's markers, but do not go there yet.
+    const auto noPlace = [&outcome, this] (MetadataFate fate)
+    {
+        fate.kept = 0;
+        fate.reason = fate.key == "cueNames" && container != Container::flac
+                          ? "not carried across to " + containerName (container)
+                          : containerName (container) + " has no place for " + (fate.count > 1 ? "them" : "it");
+        outcome.add (fate);
+    };
+
+    // What goes across formats: the time reference, cues, loops and tags.
+    const auto isMapped = [] (const juce::String& key)
+    { return key == "timeReference" || key == "cuePoints" || key == "loops" || key == "tags"; };
+
+    if (chunks.has_value())
+    {
+        for (const auto& chunk : chunks->chunks)
+        {
+            const auto kind = kindOf (chunks->family, chunk.id, chunk.body);
+            const MetadataFate fate { kind.name, kind.key, kind.count, 0, {} };
+            // An AIFF's markers serve its loops as well as its cues: they are
+            // counted as libsndfile sorts them.
+            if (! isMapped (kind.key))
+                noPlace (fate);
+            else if (chunks->family != ChunkFamily::aiff)
+                countWhole (fate);
+        }
+
+        for (const auto& fate : chunks->dropped)
+            outcome.add (fate);
+    }
+
+    juce::String ignored;
+
+    if (flacBlocks.has_value())
+        if (const auto in = openInputFile (input, ignored))
+            if (const auto blocks = rawFlacBlocks (*in))
+                for (const auto& fate : compareFlacBlocks (*blocks, std::nullopt).fates)
+                    isMapped (fate.key) ? countWhole (fate) : noPlace (fate);
 }
 
 MetadataOutcome MetadataTransfer::droppedOnRequest() const

@@ -40,6 +40,10 @@ public:
     MetadataOutcome droppedOnRequest() const;
 
 private:
+    // Across formats: names what the output has no place for, and counts
+    // cues and tags as the input holds them.
+    void nameWhatHasNoPlace (MetadataOutcome& outcome) const;
+
     juce::File input;
     FileMetadata fields;                  // as libsndfile reads them
     std::optional<ChunkMetadata> chunks;  // of a RIFF-family or AIFF input
