@@ -231,8 +231,8 @@ TEST_F (RenderChunks, AcrossFormatsWhatHasNoPlaceIsNamed)
     const Case cases[] = {
         { "take-out.aiff",
           { "iXML: not kept (AIFF has no place for it)", "XMP: not kept (AIFF has no place for it)",
-            "chunk 'zzzz': not kept (AIFF has no place for it)",
-            "cue names: 0 of 1000 kept (not carried across to AIFF)",
+            "chunk 'zzzz': not kept (AIFF has no place for it)", "cue points: 1000 of 1000 kept",
+            "cue names: 1000 of 1000 kept",
             "time reference and description: not kept (AIFF output does not carry them)" } },
         { "take-out.flac",
           { "iXML: not kept (FLAC has no place for it)", "cue points: 0 of 1000 kept (FLAC has no place for them)" } },

@@ -45,10 +45,10 @@ namespace
 
 juce::MemoryBlock aiffInstrumentChunks (const FileMetadata& metadata)
 {
-    if (! metadata.instrument.has_value())
+    if (! metadata.instrument.has_value() && metadata.cues.empty())
         return {};
 
-    const auto& instrument = *metadata.instrument;
+    const auto instrument = metadata.instrument.value_or (SF_INSTRUMENT {});
     const auto loops = std::clamp (instrument.loop_count, 0, 2); // sustain and release
     const auto cues = std::min<size_t> (metadata.cues.size(), 32767 - 4);
 
@@ -97,7 +97,9 @@ juce::MemoryBlock aiffInstrumentChunks (const FileMetadata& metadata)
 
     juce::MemoryOutputStream chunks;
     writeChunk (chunks, ChunkFamily::aiff, "MARK", marks.getMemoryBlock());
-    writeChunk (chunks, ChunkFamily::aiff, "INST", inst.getMemoryBlock());
+
+    if (metadata.instrument.has_value())
+        writeChunk (chunks, ChunkFamily::aiff, "INST", inst.getMemoryBlock());
     return chunks.getMemoryBlock();
 }
 

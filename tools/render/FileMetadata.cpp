@@ -164,8 +164,8 @@ FileMetadata readMetadata (SNDFILE* file)
 void offerMetadata (SNDFILE* file, Container container, const FileMetadata& metadata)
 {
     // An AIFF's loops and cues are written beside libsndfile, which would
-    // drop the cues too once given an instrument.
-    const auto markersWrittenHere = container == Container::aiff && metadata.instrument.has_value();
+    // drop the cues once given an instrument, and writes no names.
+    const auto markersWrittenHere = container == Container::aiff;
 
     if (metadata.broadcast.has_value())
     {
@@ -175,9 +175,12 @@ void offerMetadata (SNDFILE* file, Container container, const FileMetadata& meta
 
     if (! metadata.cues.empty() && ! markersWrittenHere)
     {
+        // libsndfile takes at most 100; where the renderer writes the cue
+        // chunk itself (every container but FLAC, which has none) it takes all.
         auto cues = std::make_unique<SF_CUES>();
-        cues->cue_count = static_cast<uint32_t> (metadata.cues.size());
-        std::copy (metadata.cues.begin(), metadata.cues.end(), cues->cue_points);
+        const auto count = std::min<size_t> (metadata.cues.size(), std::size (cues->cue_points));
+        cues->cue_count = static_cast<uint32_t> (count);
+        std::copy_n (metadata.cues.begin(), count, cues->cue_points);
         sf_command (file, SFC_SET_CUE, cues.get(), sizeof (SF_CUES));
     }
 
@@ -205,9 +208,30 @@ MetadataOutcome compareMetadata (const FileMetadata& input, const FileMetadata& 
         if (kind == MetadataKind::cuePoints)
         {
             fate.count = static_cast<int> (input.cues.size());
+            MetadataFate names { "cue names", "cueNames", 0, 0, {} };
 
-            for (size_t i = 0; i < input.cues.size() && i < written.cues.size(); ++i)
-                fate.kept += input.cues[i].sample_offset == written.cues[i].sample_offset ? 1 : 0;
+            for (size_t i = 0; i < input.cues.size(); ++i)
+            {
+                const auto* out = i < written.cues.size() ? &written.cues[i] : nullptr;
+                fate.kept += out != nullptr && input.cues[i].sample_offset == out->sample_offset ? 1 : 0;
+
+                if (input.cues[i].name[0] != 0)
+                {
+                    ++names.count;
+                    names.kept +=
+                        out != nullptr && sameText (input.cues[i].name, out->name, sizeof (out->name)) ? 1 : 0;
+                }
+            }
+
+            if (names.count > 0)
+            {
+                names.reason = names.kept < names.count ? whyNotKept (container) : juce::String();
+                outcome.add (fate.kept < fate.count
+                                 ? MetadataFate { fate.name, fate.key, fate.count, fate.kept, whyNotKept (container) }
+                                 : fate);
+                outcome.add (names);
+                continue;
+            }
         }
         else if (kind == MetadataKind::tags)
         {

@@ -2,6 +2,7 @@
 
 #include "ChunkReader.h"
 #include "ChunkWriter.h"
+#include "CueList.h"
 #include "RootNote.h"
 
 #include <algorithm>
@@ -88,7 +89,7 @@ namespace
 
     juce::MemoryBlock cueBody (const std::vector<SF_CUE_POINT>& cues)
     {
-        const auto count = std::min<size_t> (cues.size(), mostCues);
+        const auto count = cues.size();
         juce::MemoryOutputStream out;
         le32 (out, static_cast<juce::uint32> (count));
 
@@ -245,6 +246,9 @@ juce::MemoryBlock largeWaveChunks (Container container, const FileMetadata& meta
 
     if (! metadata.cues.empty())
         writeChunk (chunks, familyOf (container), "cue ", cueBody (metadata.cues));
+
+    if (const auto labels = cueLabelsBody (metadata.cues); ! labels.isEmpty())
+        writeChunk (chunks, familyOf (container), "LIST", labels);
 
     return chunks.getMemoryBlock();
 }

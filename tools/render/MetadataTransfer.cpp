@@ -3,6 +3,7 @@
 #include "AiffInstrumentChunks.h"
 #include "AudioInput.h"
 #include "CodingHistory.h"
+#include "CueList.h"
 #include "InputFile.h"
 #include "LargeWaveChunks.h"
 
@@ -32,6 +33,12 @@ namespace
         if (const auto container = largeWaveContainerOf (reader.getFormat()); container.has_value())
             if (auto stream = openInputFile (file, ignored); stream != nullptr)
                 readLargeWaveChunks (*container, *stream, metadata);
+
+        // Every cue with its name, where the file's chunks hold them.
+        if (auto stream = openInputFile (file, ignored); stream != nullptr)
+            if (const auto chunks = readChunkMetadata (*stream))
+                if (auto cues = cuesFromChunks (*chunks))
+                    metadata.cues = std::move (*cues);
 
         return metadata;
     }
@@ -149,19 +156,16 @@ void MetadataTransfer::nameWhatHasNoPlace (MetadataOutcome& outcome) const
         }
     };
 
-    // Cue names have a place in an AIFF's markers, but do not go there yet.
     const auto noPlace = [&outcome, this] (MetadataFate fate)
     {
         fate.kept = 0;
-        fate.reason = fate.key == "cueNames" && container != Container::flac
-                          ? "not carried across to " + containerName (container)
-                          : containerName (container) + " has no place for " + (fate.count > 1 ? "them" : "it");
+        fate.reason = containerName (container) + " has no place for " + (fate.count > 1 ? "them" : "it");
         outcome.add (fate);
     };
 
     // What goes across formats: the time reference, cues, loops and tags.
     const auto isMapped = [] (const juce::String& key)
-    { return key == "timeReference" || key == "cuePoints" || key == "loops" || key == "tags"; };
+    { return key == "timeReference" || key == "cuePoints" || key == "cueNames" || key == "loops" || key == "tags"; };
 
     if (chunks.has_value())
     {
