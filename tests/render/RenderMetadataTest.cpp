@@ -223,12 +223,14 @@ void expectLoopedSample (const juce::MemoryBlock& smpl, const juce::MemoryBlock&
     }
 }
 
-std::vector<juce::String> keysOf (const std::vector<MetadataKind>& kinds)
+// The kinds of which all, or not all, read back as they came in.
+std::vector<juce::String> keysOf (const MetadataOutcome& outcome, bool allKept)
 {
     std::vector<juce::String> keys;
 
-    for (const auto kind : kinds)
-        keys.push_back (metadataKindKey (kind));
+    for (const auto& fate : outcome.fates)
+        if ((fate.kept == fate.count) == allKept)
+            keys.push_back (fate.key);
 
     return keys;
 }
@@ -297,11 +299,11 @@ TEST_F (RenderMetadata, EachFixtureIntoEachFormatKeepsWhatTheFormatHolds)
     };
 
     const Case cases[] = {
-        { "take.wav", "take-out.wav", { "timeReference", "tags" }, {} },
-        { "take.wav", "take-out.rf64", { "timeReference", "tags" }, {} },
+        { "take.wav", "take-out.wav", { "tags", "timeReference" }, {} },
+        { "take.wav", "take-out.rf64", { "tags", "timeReference" }, {} },
         { "take.wav", "take-out.aiff", { "tags" }, { "timeReference" } },
         { "take.wav", "take-out.flac", { "tags" }, { "timeReference" } },
-        { "take.wav", "take-out.w64", { "timeReference" }, { "tags" } },
+        { "take.wav", "take-out.w64", { "tags", "timeReference" }, {} },
         { "looped.wav", "looped-out.wav", { "cuePoints", "loops" }, {} },
         { "looped.wav", "looped-out.rf64", { "cuePoints", "loops" }, {} },
         { "looped.wav", "looped-out.aiff", { "cuePoints", "loops" }, {} },
@@ -317,7 +319,7 @@ TEST_F (RenderMetadata, EachFixtureIntoEachFormatKeepsWhatTheFormatHolds)
         // What an RF64 or W64 carries travels on out of it, too.
         { "looped-out.rf64", "from-rf64.wav", { "cuePoints", "loops" }, {} },
         { "looped-out.w64", "from-w64.aiff", { "cuePoints", "loops" }, {} },
-        { "take-out.w64", "from-w64.wav", { "timeReference" }, {} },
+        { "take-out.w64", "from-w64.wav", { "tags", "timeReference" }, {} },
         { "tagged.flac", "tagged-out.wav", { "tags" }, {} },
         { "tagged.flac", "tagged-out.rf64", { "tags" }, {} },
         { "tagged.flac", "tagged-out.aiff", { "tags" }, {} },
@@ -329,16 +331,29 @@ TEST_F (RenderMetadata, EachFixtureIntoEachFormatKeepsWhatTheFormatHolds)
     {
         SCOPED_TRACE (juce::String (c.input) + " -> " + c.output);
         const auto report = render (c.input, c.output);
-        EXPECT_EQ (keysOf (report.metadata.kept), c.kept);
-        EXPECT_EQ (keysOf (report.metadata.dropped), c.dropped);
-        EXPECT_EQ (report.metadata.whyDropped.isEmpty(), c.dropped.empty());
+        EXPECT_EQ (keysOf (report.metadata, true), c.kept);
+        EXPECT_EQ (keysOf (report.metadata, false), c.dropped);
+
+        for (const auto& fate : report.metadata.fates)
+            EXPECT_EQ (fate.reason.isEmpty(), fate.kept == fate.count) << fate.key;
 
         const auto written = metadataOf (folder.getChildFile (c.output));
         ASSERT_TRUE (written.has_value());
         const auto source = metadataOf (folder.getChildFile (c.input)).value_or (FileMetadata {});
 
-        for (const auto kind : report.metadata.kept)
-            EXPECT_TRUE (source.sameAs (*written, kind)) << metadataKindName (kind);
+        // libsndfile reads no tags from a W64; there the chunks' own check vouches for them.
+        for (const auto kind : allMetadataKinds)
+        {
+            const auto* fate = report.metadata.find (metadataKindKey (kind));
+            const auto readable =
+                ! (kind == MetadataKind::tags
+                   && (juce::String (c.output).endsWith (".w64") || juce::String (c.input).endsWith (".w64")));
+
+            if (fate != nullptr && fate->kept == fate->count && readable)
+            {
+                EXPECT_TRUE (source.sameAs (*written, kind)) << metadataKindName (kind);
+            }
+        }
     }
 }
 
@@ -472,6 +487,53 @@ TEST (LargeWaveChunks, SizesAFilePastFourGigabytesIn64Bits)
     ASSERT_TRUE (placeChunks (w64Stream, ChunkFamily::w64, 112, audioEnd, w64));
     EXPECT_EQ (w64Image.bytesAt (112, static_cast<juce::int64> (w64.getSize())), w64);
     EXPECT_EQ (w64Image.le64At (16), static_cast<juce::uint64> (audioEnd));
+}
+
+} // namespace
+
+namespace
+{
+
+// A root note's fine tuning crosses between WAV's fraction upwards and AIFF's
+// -50 to +50 cents as the same pitch, the rest carried into the note; a
+// pitch the output cannot hold is named, never clamped in silence.
+TEST_F (RenderMetadata, TheRootNotesTuningCrossesFormatsAsTheSamePitch)
+{
+    struct Case
+    {
+        const char* input;
+        int note, cents;
+        const char* output;
+        bool kept;
+    };
+
+    const Case cases[] = {
+        { "flat.aiff", 60, -10, "flat.wav", true },     { "flat.aiff", 60, -10, "flat.rf64", true },
+        { "flat.aiff", 60, -10, "flat.w64", true },     { "sharp.wav", 60, 75, "sharp.aiff", true },
+        { "lowest.aiff", 0, -10, "lowest.wav", false }, { "highest.wav", 127, 75, "highest.aiff", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.input) + " -> " + c.output);
+        auto metadata = loopedSample();
+        metadata.instrument->basenote = static_cast<char> (c.note);
+        metadata.instrument->detune = static_cast<char> (c.cents);
+        const auto isAiff = juce::String (c.input).endsWith (".aiff");
+        writeFixture (folder.getChildFile (c.input), (isAiff ? SF_FORMAT_AIFF : SF_FORMAT_WAV) | SF_FORMAT_PCM_16,
+                      metadata);
+        const auto source = metadataOf (folder.getChildFile (c.input));
+        ASSERT_TRUE (source.has_value() && source->instrument.has_value());
+        ASSERT_EQ (100 * source->instrument->basenote + source->instrument->detune, 100 * c.note + c.cents);
+
+        const auto report = render (c.input, c.output);
+        const auto* loops = report.metadata.find ("loops");
+        ASSERT_NE (loops, nullptr);
+        EXPECT_EQ (loops->kept == loops->count, c.kept);
+        const auto written = metadataOf (folder.getChildFile (c.output));
+        ASSERT_TRUE (written.has_value() && written->instrument.has_value());
+        EXPECT_EQ (100 * written->instrument->basenote + written->instrument->detune == 100 * c.note + c.cents, c.kept);
+    }
 }
 
 } // namespace

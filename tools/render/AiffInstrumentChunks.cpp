@@ -1,6 +1,7 @@
 #include "AiffInstrumentChunks.h"
 
 #include "ChunkWriter.h"
+#include "RootNote.h"
 
 #include <algorithm>
 #include <cstring>
@@ -44,10 +45,10 @@ namespace
 
 juce::MemoryBlock aiffInstrumentChunks (const FileMetadata& metadata)
 {
-    if (! metadata.instrument.has_value())
+    if (! metadata.instrument.has_value() && metadata.cues.empty())
         return {};
 
-    const auto& instrument = *metadata.instrument;
+    const auto instrument = metadata.instrument.value_or (SF_INSTRUMENT {});
     const auto loops = std::clamp (instrument.loop_count, 0, 2); // sustain and release
     const auto cues = std::min<size_t> (metadata.cues.size(), 32767 - 4);
 
@@ -75,8 +76,12 @@ juce::MemoryBlock aiffInstrumentChunks (const FileMetadata& metadata)
     }
 
     juce::MemoryOutputStream inst;
-    inst.writeByte (clampedByte (instrument.basenote, 0, 127));
-    inst.writeByte (clampedByte (instrument.detune, -50, 50));
+    // A pitch the chunk cannot hold is written as the bare note, and the
+    // read-back names it.
+    const auto root = RootNote::of (100 * instrument.basenote + instrument.detune, aiffLowestCents)
+                          .value_or (RootNote { std::clamp<int> (instrument.basenote, 0, 127), 0 });
+    inst.writeByte (static_cast<char> (root.note));
+    inst.writeByte (static_cast<char> (root.cents));
     inst.writeByte (clampedByte (instrument.key_lo, 0, 127));
     inst.writeByte (clampedByte (instrument.key_hi, 0, 127));
     inst.writeByte (clampedByte (instrument.velocity_lo, 1, 127));
@@ -92,7 +97,9 @@ juce::MemoryBlock aiffInstrumentChunks (const FileMetadata& metadata)
 
     juce::MemoryOutputStream chunks;
     writeChunk (chunks, ChunkFamily::aiff, "MARK", marks.getMemoryBlock());
-    writeChunk (chunks, ChunkFamily::aiff, "INST", inst.getMemoryBlock());
+
+    if (metadata.instrument.has_value())
+        writeChunk (chunks, ChunkFamily::aiff, "INST", inst.getMemoryBlock());
     return chunks.getMemoryBlock();
 }
 

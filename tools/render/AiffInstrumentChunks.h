@@ -12,8 +12,9 @@ namespace quillfern::render
 // reads both but writes neither, so they are made here, to be appended to a
 // finished AIFF (see ChunkWriter.h).
 
-// The MARK and INST chunks for the first two loops, the root note and the
-// cues; empty when there is no instrument to write.
+// The MARK chunk for the cues (with their names) and the first two loops, and
+// the INST chunk for the loops and the root note; empty when there is neither
+// instrument nor cue to write.
 juce::MemoryBlock aiffInstrumentChunks (const FileMetadata& metadata);
 
 } // namespace quillfern::render

@@ -164,7 +164,8 @@ std::optional<ChunkMap> readChunkMap (juce::InputStream& stream)
 {
     const auto start = stream.getPosition();
     unsigned char header[40] {};
-    const auto got = stream.setPosition (0) ? std::max (0, static_cast<int> (stream.read (header, sizeof (header)))) : 0;
+    const auto got =
+        stream.setPosition (0) ? std::max (0, static_cast<int> (stream.read (header, sizeof (header)))) : 0;
     const auto family = familyOfHeader (header, static_cast<size_t> (got));
     std::optional<ChunkMap> map;
 

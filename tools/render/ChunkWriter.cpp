@@ -15,23 +15,31 @@ namespace
     {
         return (at + alignment - 1) / alignment * alignment;
     }
+
+    void frame (juce::MemoryOutputStream& out, const ChunkLayout& layout, const void* id, const juce::MemoryBlock& body)
+    {
+        const auto size = static_cast<juce::uint64> (body.getSize());
+        out.write (id, static_cast<size_t> (layout.idWidth));
+        writeNumber (out, layout.sizeCountsHeader ? size + static_cast<juce::uint64> (layout.headerSize()) : size,
+                     layout.sizeWidth, layout.bigEndian);
+        out.write (body.getData(), body.getSize());
+        const auto end = static_cast<juce::int64> (body.getSize());
+        out.writeRepeatedByte (0, static_cast<size_t> (alignUp (end, layout.alignment) - end));
+    }
 } // namespace
 
 void writeChunk (juce::MemoryOutputStream& out, ChunkFamily family, const char* id, const juce::MemoryBlock& body)
 {
-    const auto& layout = layoutOf (family);
-    const auto size = static_cast<juce::uint64> (body.getSize());
-
-    if (layout.idWidth == 16)
-        out.write (w64IdOf (id).data(), 16);
+    if (layoutOf (family).idWidth == 16)
+        writeChunk (out, family, w64IdOf (id), body);
     else
-        out.write (id, 4);
+        frame (out, layoutOf (family), id, body);
+}
 
-    writeNumber (out, layout.sizeCountsHeader ? size + static_cast<juce::uint64> (layout.headerSize()) : size,
-                 layout.sizeWidth, layout.bigEndian);
-    out.write (body.getData(), body.getSize());
-    const auto end = static_cast<juce::int64> (body.getSize());
-    out.writeRepeatedByte (0, static_cast<size_t> (alignUp (end, layout.alignment) - end));
+void writeChunk (juce::MemoryOutputStream& out, ChunkFamily family, const std::array<unsigned char, 16>& rawId,
+                 const juce::MemoryBlock& body)
+{
+    frame (out, layoutOf (family), rawId.data(), body);
 }
 
 bool setFileSize (juce::OutputStream& stream, ChunkFamily family, juce::int64 fileLength)

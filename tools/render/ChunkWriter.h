@@ -11,6 +11,10 @@ namespace quillfern::render
 // to the next chunk's start.
 void writeChunk (juce::MemoryOutputStream& out, ChunkFamily family, const char* id, const juce::MemoryBlock& body);
 
+// The same with a W64's id as it is, whatever its form: for a W64 only.
+void writeChunk (juce::MemoryOutputStream& out, ChunkFamily family, const std::array<unsigned char, 16>& rawId,
+                 const juce::MemoryBlock& body);
+
 // Sets the file's own size, for a file `fileLength` bytes long: a WAV's or
 // an AIFF's 32 bits (false if it does not fit), an RF64's 64 in its ds64
 // chunk, a W64's 64.

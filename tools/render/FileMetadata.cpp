@@ -34,7 +34,8 @@ namespace
 
     bool sameLoops (const SF_INSTRUMENT& a, const SF_INSTRUMENT& b)
     {
-        if (a.basenote != b.basenote || a.loop_count != b.loop_count)
+        // The same pitch, whichever note and cents hold it.
+        if (100 * a.basenote + a.detune != 100 * b.basenote + b.detune || a.loop_count != b.loop_count)
             return false;
 
         for (int i = 0; i < std::clamp (a.loop_count, 0, 16); ++i)
@@ -68,7 +69,7 @@ juce::String metadataKindName (MetadataKind kind)
     switch (kind)
     {
     case MetadataKind::timeReference:
-        return "time reference";
+        return "time reference and description";
     case MetadataKind::cuePoints:
         return "cue points";
     case MetadataKind::loops:
@@ -163,8 +164,8 @@ FileMetadata readMetadata (SNDFILE* file)
 void offerMetadata (SNDFILE* file, Container container, const FileMetadata& metadata)
 {
     // An AIFF's loops and cues are written beside libsndfile, which would
-    // drop the cues too once given an instrument.
-    const auto markersWrittenHere = container == Container::aiff && metadata.instrument.has_value();
+    // drop the cues once given an instrument, and writes no names.
+    const auto markersWrittenHere = container == Container::aiff;
 
     if (metadata.broadcast.has_value())
     {
@@ -174,9 +175,12 @@ void offerMetadata (SNDFILE* file, Container container, const FileMetadata& meta
 
     if (! metadata.cues.empty() && ! markersWrittenHere)
     {
+        // libsndfile takes at most 100; where the renderer writes the cue
+        // chunk itself (every container but FLAC, which has none) it takes all.
         auto cues = std::make_unique<SF_CUES>();
-        cues->cue_count = static_cast<uint32_t> (metadata.cues.size());
-        std::copy (metadata.cues.begin(), metadata.cues.end(), cues->cue_points);
+        const auto count = std::min<size_t> (metadata.cues.size(), std::size (cues->cue_points));
+        cues->cue_count = static_cast<uint32_t> (count);
+        std::copy_n (metadata.cues.begin(), count, cues->cue_points);
         sf_command (file, SFC_SET_CUE, cues.get(), sizeof (SF_CUES));
     }
 
@@ -195,11 +199,62 @@ MetadataOutcome compareMetadata (const FileMetadata& input, const FileMetadata& 
     MetadataOutcome outcome;
 
     for (const auto kind : allMetadataKinds)
-        if (input.has (kind))
-            (input.sameAs (written, kind) ? outcome.kept : outcome.dropped).push_back (kind);
+    {
+        if (! input.has (kind))
+            continue;
 
-    if (! outcome.dropped.empty())
-        outcome.whyDropped = whyNotKept (container);
+        MetadataFate fate { metadataKindName (kind), metadataKindKey (kind), 1, 0, {} };
+
+        if (kind == MetadataKind::cuePoints)
+        {
+            fate.count = static_cast<int> (input.cues.size());
+            MetadataFate names { "cue names", "cueNames", 0, 0, {} };
+
+            for (size_t i = 0; i < input.cues.size(); ++i)
+            {
+                const auto* out = i < written.cues.size() ? &written.cues[i] : nullptr;
+                fate.kept += out != nullptr && input.cues[i].sample_offset == out->sample_offset ? 1 : 0;
+
+                if (input.cues[i].name[0] != 0)
+                {
+                    ++names.count;
+                    names.kept +=
+                        out != nullptr && sameText (input.cues[i].name, out->name, sizeof (out->name)) ? 1 : 0;
+                }
+            }
+
+            if (names.count > 0)
+            {
+                names.reason = names.kept < names.count ? whyNotKept (container) : juce::String();
+                outcome.add (fate.kept < fate.count
+                                 ? MetadataFate { fate.name, fate.key, fate.count, fate.kept, whyNotKept (container) }
+                                 : fate);
+                outcome.add (names);
+                continue;
+            }
+        }
+        else if (kind == MetadataKind::tags)
+        {
+            fate.count = static_cast<int> (input.tags.size());
+            fate.kept = static_cast<int> (std::count_if (
+                input.tags.begin(), input.tags.end(),
+                [&written] (const auto& tag)
+                { return std::find (written.tags.begin(), written.tags.end(), tag) != written.tags.end(); }));
+        }
+        else
+        {
+            // Loops are counted as a sampler chunk counts them.
+            if (kind == MetadataKind::loops)
+                fate.count = std::max (1, input.instrument->loop_count);
+
+            fate.kept = input.sameAs (written, kind) ? fate.count : 0;
+        }
+
+        if (fate.kept < fate.count)
+            fate.reason = whyNotKept (container);
+
+        outcome.add (fate);
+    }
 
     return outcome;
 }
@@ -207,40 +262,23 @@ MetadataOutcome compareMetadata (const FileMetadata& input, const FileMetadata& 
 MetadataOutcome metadataDroppedOnRequest (const FileMetadata& input)
 {
     MetadataOutcome outcome;
-
-    for (const auto kind : allMetadataKinds)
-        if (input.has (kind))
-            outcome.dropped.push_back (kind);
-
     outcome.droppedOnRequest = true;
 
-    if (! outcome.dropped.empty())
-        outcome.whyDropped = "--no-metadata asks for the audio alone";
+    for (const auto kind : allMetadataKinds)
+    {
+        if (! input.has (kind))
+            continue;
+
+        MetadataFate fate { metadataKindName (kind), metadataKindKey (kind), 1, 0, {} };
+        fate.count = kind == MetadataKind::cuePoints ? static_cast<int> (input.cues.size())
+                     : kind == MetadataKind::tags    ? static_cast<int> (input.tags.size())
+                     : kind == MetadataKind::loops   ? std::max (1, input.instrument->loop_count)
+                                                     : 1;
+        fate.reason = "--no-metadata asks for the audio alone";
+        outcome.add (fate);
+    }
 
     return outcome;
-}
-
-juce::StringArray metadataLines (const MetadataOutcome& outcome)
-{
-    const auto names = [] (const std::vector<MetadataKind>& kinds)
-    {
-        juce::StringArray list;
-
-        for (const auto kind : kinds)
-            list.add (metadataKindName (kind));
-
-        return list.joinIntoString (", ");
-    };
-
-    juce::StringArray lines;
-
-    if (! outcome.kept.empty())
-        lines.add ("metadata kept: " + names (outcome.kept));
-
-    if (! outcome.dropped.empty())
-        lines.add ("metadata not kept: " + names (outcome.dropped) + " (" + outcome.whyDropped + ")");
-
-    return lines;
 }
 
 } // namespace quillfern::render

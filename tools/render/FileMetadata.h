@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MetadataOutcome.h"
 #include "OutputFormat.h"
 
 #include <juce_core/juce_core.h>
@@ -25,7 +26,7 @@ enum class MetadataKind
 constexpr MetadataKind allMetadataKinds[] = { MetadataKind::timeReference, MetadataKind::cuePoints, MetadataKind::loops,
                                               MetadataKind::tags };
 
-// "time reference", "cue points", "loop points and root note", "tags"
+// "time reference and description", "cue points", "loop points and root note", "tags"
 juce::String metadataKindName (MetadataKind kind);
 
 // "timeReference", "cuePoints", "loops", "tags" (for JSON)
@@ -53,23 +54,11 @@ FileMetadata readMetadata (SNDFILE* file);
 // sample is written.
 void offerMetadata (SNDFILE* file, Container container, const FileMetadata& metadata);
 
-// What became of each kind the input carried.
-struct MetadataOutcome
-{
-    std::vector<MetadataKind> kept, dropped;
-    juce::String whyDropped; // one phrase for all of the dropped: "FLAC has no place for them"
-    bool droppedOnRequest = false;
-};
-
-// Compares what the input carried with what the written file reads back as.
+// Compares what the input carried with what the written file reads back as,
+// kind by kind, counting cues and tags.
 MetadataOutcome compareMetadata (const FileMetadata& input, const FileMetadata& written, Container container);
 
 // Everything the input carried, dropped because the user asked for a clean file.
 MetadataOutcome metadataDroppedOnRequest (const FileMetadata& input);
-
-// "metadata kept: time reference, tags" and
-// "metadata not kept: loop points and root note (FLAC has no place for them)";
-// empty when the input carried nothing.
-juce::StringArray metadataLines (const MetadataOutcome& outcome);
 
 } // namespace quillfern::render

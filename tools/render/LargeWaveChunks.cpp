@@ -2,6 +2,8 @@
 
 #include "ChunkReader.h"
 #include "ChunkWriter.h"
+#include "CueList.h"
+#include "RootNote.h"
 
 #include <algorithm>
 #include <array>
@@ -56,13 +58,16 @@ namespace
     juce::MemoryBlock smplBody (const SF_INSTRUMENT& instrument, double sampleRate)
     {
         const auto loops = std::clamp (instrument.loop_count, 0, mostLoops);
-        const auto cents = std::clamp<int> (instrument.detune, 0, 50);
+        // A pitch the chunk cannot hold is written as the bare note, and the
+        // read-back names it.
+        const auto root = RootNote::of (100 * instrument.basenote + instrument.detune, wavLowestCents)
+                              .value_or (RootNote { std::clamp<int> (instrument.basenote, 0, 127), 0 });
         juce::MemoryOutputStream out;
         le32 (out, 0); // manufacturer
         le32 (out, 0); // product
         le32 (out, sampleRate > 0 ? static_cast<juce::uint32> (std::lround (1.0e9 / sampleRate)) : 0);
-        le32 (out, static_cast<juce::uint32> (std::clamp<int> (instrument.basenote, 0, 127)));
-        le32 (out, static_cast<juce::uint32> (std::llround (cents / 100.0 * 4294967296.0) & 0xffffffffLL));
+        le32 (out, static_cast<juce::uint32> (root.note));
+        le32 (out, static_cast<juce::uint32> (std::llround (root.cents / 100.0 * 4294967296.0) & 0xffffffffLL));
         le32 (out, 0); // SMPTE format
         le32 (out, 0); // SMPTE offset
         le32 (out, static_cast<juce::uint32> (loops));
@@ -84,7 +89,7 @@ namespace
 
     juce::MemoryBlock cueBody (const std::vector<SF_CUE_POINT>& cues)
     {
-        const auto count = std::min<size_t> (cues.size(), mostCues);
+        const auto count = cues.size();
         juce::MemoryOutputStream out;
         le32 (out, static_cast<juce::uint32> (count));
 
@@ -242,15 +247,10 @@ juce::MemoryBlock largeWaveChunks (Container container, const FileMetadata& meta
     if (! metadata.cues.empty())
         writeChunk (chunks, familyOf (container), "cue ", cueBody (metadata.cues));
 
-    return chunks.getMemoryBlock();
-}
+    if (const auto labels = cueLabelsBody (metadata.cues); ! labels.isEmpty())
+        writeChunk (chunks, familyOf (container), "LIST", labels);
 
-bool isW64DataChunkAt (const juce::MemoryBlock& header, juce::int64 at)
-{
-    const auto data = w64IdOf ("data");
-    return at >= layoutOf (ChunkFamily::w64).firstChunkAt && at % 8 == 0
-           && at + 16 <= static_cast<juce::int64> (header.getSize())
-           && std::memcmp (static_cast<const char*> (header.getData()) + at, data.data(), data.size()) == 0;
+    return chunks.getMemoryBlock();
 }
 
 void readLargeWaveChunks (Container container, juce::InputStream& stream, FileMetadata& metadata)

@@ -27,11 +27,6 @@ bool takesLargeWaveChunks (Container container);
 // is nothing to carry.
 juce::MemoryBlock largeWaveChunks (Container container, const FileMetadata& metadata, double sampleRate);
 
-// Whether a W64's data chunk starts at `at` in the first bytes of the file,
-// `header`: where a W64's chunks go, since libsndfile reads whatever follows
-// a W64's audio as more audio.
-bool isW64DataChunkAt (const juce::MemoryBlock& header, juce::int64 at);
-
 // Adds what an RF64 or W64 carries in those chunks to `metadata`, for each
 // kind that libsndfile found none of. A damaged or foreign file adds what
 // can be read safely and nothing more.

@@ -82,10 +82,10 @@ juce::Result AudioOutputFile::writingFailed() const
     return render::writingFailed (target, staged, sink != nullptr ? &sink->getStream() : nullptr);
 }
 
-void AudioOutputFile::setMetadataChunks (juce::MemoryBlock chunks)
+void AudioOutputFile::setMetadataChunks (juce::MemoryBlock beforeAudio, juce::MemoryBlock afterAudio)
 {
     if (sink != nullptr)
-        sink->setMetadataChunks (std::move (chunks));
+        sink->setMetadataChunks (std::move (beforeAudio), std::move (afterAudio));
 }
 
 juce::Result AudioOutputFile::close()

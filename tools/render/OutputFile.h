@@ -34,7 +34,7 @@ public:
     bool write (juce::AudioBuffer<float>& block);
 
     // Chunks libsndfile does not write (see SoundFileSink.h). Before the first block.
-    void setMetadataChunks (juce::MemoryBlock chunks);
+    void setMetadataChunks (juce::MemoryBlock beforeAudio, juce::MemoryBlock afterAudio);
 
     // Finishes the file (its headers written) without putting it in place,
     // so that it can be read back through getWrittenFile() first.

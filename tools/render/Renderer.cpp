@@ -1,10 +1,9 @@
 #include "Renderer.h"
 
-#include "AiffInstrumentChunks.h"
 #include "AudioInput.h"
 #include "FileMessages.h"
 #include "InputFile.h"
-#include "LargeWaveChunks.h"
+#include "MetadataTransfer.h"
 #include "MeterThread.h"
 #include "OutputFile.h"
 #include "PlotImage.h"
@@ -77,37 +76,6 @@ namespace
                 return std::nullopt;
 
         return reader->getFramesRead();
-    }
-
-    // The RF64 or W64 container a libsndfile format code names, if it is one.
-    std::optional<Container> largeWaveContainerOf (int format)
-    {
-        const auto type = format & SF_FORMAT_TYPEMASK;
-        return type == SF_FORMAT_RF64  ? std::optional (Container::rf64)
-               : type == SF_FORMAT_W64 ? std::optional (Container::w64)
-                                       : std::nullopt;
-    }
-
-    // What a file carries: what libsndfile reads, and from an RF64 or W64
-    // the chunks it leaves unread.
-    FileMetadata metadataOf (const AudioInput& reader, const juce::File& file)
-    {
-        auto metadata = readMetadata (reader.getHandle());
-        juce::String ignored;
-
-        if (const auto container = largeWaveContainerOf (reader.getFormat()); container.has_value())
-            if (auto stream = openInputFile (file, ignored); stream != nullptr)
-                readLargeWaveChunks (*container, *stream, metadata);
-
-        return metadata;
-    }
-
-    // What the written file carries, as a reader will find it.
-    FileMetadata writtenMetadata (const juce::File& written)
-    {
-        juce::String ignored;
-        const auto reader = AudioInput::open (std::make_unique<juce::FileInputStream> (written), ignored);
-        return reader != nullptr ? metadataOf (*reader, written) : FileMetadata {};
     }
 
     // Seconds since `start`, from the high-resolution clock.
@@ -228,17 +196,10 @@ juce::Result renderFile (const RenderJob& job, RenderReport& report, const Progr
     if (auto opened = file.open (sampleRate, numChannels, *encoding, ditherSeed); opened.failed())
         return opened;
 
-    const auto metadata = metadataOf (*reader, input);
+    MetadataTransfer metadata (*reader, input);
 
     if (job.keepMetadata)
-    {
-        offerMetadata (file.getHandle(), encoding->container, metadata);
-
-        if (encoding->container == Container::aiff)
-            file.setMetadataChunks (aiffInstrumentChunks (metadata));
-        else if (takesLargeWaveChunks (encoding->container))
-            file.setMetadataChunks (largeWaveChunks (encoding->container, metadata, sampleRate));
-    }
+        metadata.offer (file, *encoding, sampleRate, numChannels);
 
     OfflineProcessor processor;
 
@@ -332,14 +293,16 @@ juce::Result renderFile (const RenderJob& job, RenderReport& report, const Progr
     if (auto closed = file.close(); closed.failed())
         return closed;
 
+    if (auto completed = job.keepMetadata ? metadata.complete (file.getWrittenFile()) : juce::Result::ok();
+        completed.failed())
+        return juce::Result::fail (cannotWrite (job.output, completed.getErrorMessage()));
+
     if (auto readBack = checkWrittenAudio (std::make_unique<juce::FileInputStream> (file.getWrittenFile()),
                                            { reader->getFramesRead(), numChannels, sampleRate });
         readBack.failed())
         return juce::Result::fail (cannotWrite (job.output, readBack.getErrorMessage()));
 
-    report.metadata = job.keepMetadata
-                          ? compareMetadata (metadata, writtenMetadata (file.getWrittenFile()), encoding->container)
-                          : metadataDroppedOnRequest (metadata);
+    report.metadata = job.keepMetadata ? metadata.verify (file.getWrittenFile()) : metadata.droppedOnRequest();
     report.numFrames = reader->getFramesRead();
     report.clippedSamples = file.getClippedSamples();
     report.grewToRf64 = file.grewToRf64();

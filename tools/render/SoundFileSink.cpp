@@ -1,5 +1,6 @@
 #include "SoundFileSink.h"
 
+#include "ChunkReader.h"
 #include "ChunkWriter.h"
 #include "LargeWaveChunks.h"
 
@@ -34,9 +35,16 @@ struct SoundFileSink::Io
 
     static Io& of (void* user) { return *static_cast<Io*> (user); }
 
-    // Counts what will be appended after closing, so that libsndfile sizes
-    // the file (and chooses between RIFF and RF64) with it.
-    static sf_count_t length (void* user) { return of (user).end + of (user).appended; }
+    // A WAV's or RF64's length counts the chunks placed before the audio and
+    // those appended after it, so that libsndfile sizes the file (and chooses
+    // between RIFF and RF64) with them; it takes its data size from where the
+    // audio ends. libsndfile sizes a W64's or an AIFF's audio by the length,
+    // so theirs is what it wrote, and the file's size is set after closing.
+    static sf_count_t length (void* user)
+    {
+        const auto& io = of (user);
+        return io.end + (io.countsChunks ? io.roomSize + io.appended : 0);
+    }
     static sf_count_t tell (void* user) { return of (user).position; }
     static sf_count_t read (void*, sf_count_t, void*) { return 0; }
 
@@ -87,9 +95,10 @@ struct SoundFileSink::Io
     juce::int64 physical (juce::int64 logical) const { return logical >= roomAt ? logical + roomSize : logical; }
 
     // The first bytes libsndfile wrote, to find where its header ends.
-    static constexpr juce::int64 headKept = 256;
+    static constexpr juce::int64 headKept = 1 << 16;
     juce::MemoryBlock head { static_cast<size_t> (headKept) };
     juce::int64 position = 0, end = 0, appended = 0;
+    bool countsChunks = false;
     juce::int64 roomAt = std::numeric_limits<juce::int64>::max(), roomSize = 0;
 
     juce::OutputStream& stream;
@@ -138,8 +147,11 @@ juce::String SoundFileSink::open (double sampleRate, int channels, const OutputE
     if (encoding.container == Container::wav)
         sf_command (io->file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
 
-    // The peak chunk carries the time of writing: without it, the same
-    // render writes the same bytes.
+    io->countsChunks = encoding.container == Container::wav || encoding.container == Container::rf64;
+
+    // The peak chunk carries the time of writing: without it (or, where
+    // libsndfile writes it anyway, without its time), the same render writes
+    // the same bytes.
     sf_command (io->file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
 
     if (encoding.bits != WordLength::float32)
@@ -188,26 +200,81 @@ bool SoundFileSink::write (juce::AudioBuffer<float>& block)
 
 void SoundFileSink::setMetadataChunks (juce::MemoryBlock chunks)
 {
-    if (io == nullptr || chunks.isEmpty())
+    setMetadataChunks ({}, std::move (chunks));
+}
+
+void SoundFileSink::setMetadataChunks (juce::MemoryBlock beforeAudio, juce::MemoryBlock afterAudio)
+{
+    if (io == nullptr)
         return;
 
     // libsndfile takes whatever follows a W64's audio for more audio, so a
-    // W64's chunks go before it, in room left where its header ends.
+    // W64's chunks all go before it; and it loses its way in an RF64 at a
+    // chunk of odd size, as it does not skip the pad byte, so an RF64's go
+    // after its audio, where it has found what it needs.
     if (encoding.container == Container::w64)
     {
-        const auto dataChunk = io->end - 24;
-
-        if (io->end > Io::headKept || ! isW64DataChunkAt (io->head, dataChunk))
-            return;
-
-        io->leaveRoom (dataChunk, static_cast<juce::int64> (chunks.getSize()));
+        beforeAudio.append (afterAudio.getData(), afterAudio.getSize());
+        afterAudio.reset();
     }
-    else if (encoding.container != Container::aiff)
+    else if (encoding.container == Container::rf64)
     {
-        io->appended = static_cast<juce::int64> (chunks.getSize());
+        afterAudio.insert (beforeAudio.getData(), beforeAudio.getSize(), 0);
+        beforeAudio.reset();
     }
 
-    metadataChunks = std::move (chunks);
+    if (! beforeAudio.isEmpty())
+    {
+        // libsndfile rewrites its header before the first samples, with what
+        // it has been told since opening (an RF64 that may fall back to a
+        // WAV lays it out anew): it is written now, so that the room is left
+        // where the audio will start.
+        sf_command (io->file, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+
+        if (const auto at = audioChunkAt())
+            io->leaveRoom (*at, static_cast<juce::int64> (beforeAudio.getSize()));
+        else if (encoding.container != Container::w64)
+            afterAudio.insert (beforeAudio.getData(), beforeAudio.getSize(), 0); // after it, then
+        else
+            beforeAudio.reset();
+    }
+
+    roomChunks = io->roomSize > 0 ? std::move (beforeAudio) : juce::MemoryBlock();
+    appendedChunks = std::move (afterAudio);
+    io->appended = static_cast<juce::int64> (appendedChunks.getSize());
+}
+
+std::optional<juce::int64> SoundFileSink::audioChunkAt() const
+{
+    // libsndfile waits where the audio starts, after a header that ends with
+    // the audio chunk's own (and an AIFF's offset and block size). Its end
+    // may lie further on: the header can shrink once written.
+    const auto family = familyWritten();
+    const auto& layout = layoutOf (family);
+    const auto at = io->position - layout.headerSize() - (family == ChunkFamily::aiff ? 8 : 0);
+    const auto id = layout.idWidth == 16 ? w64IdOf ("data") : std::array<unsigned char, 16> {};
+    const auto* expected = layout.idWidth == 16 ? static_cast<const void*> (id.data()) : layout.audioId;
+
+    if (at < layout.firstChunkAt || io->position > Io::headKept
+        || std::memcmp (static_cast<const char*> (io->head.getData()) + at, expected,
+                        static_cast<size_t> (layout.idWidth))
+               != 0)
+        return std::nullopt;
+
+    return at;
+}
+
+bool SoundFileSink::clearPeakTime()
+{
+    // libsndfile writes the peak chunk into an RF64 whatever it is asked,
+    // with the time of writing in it.
+    juce::MemoryInputStream header (io->head.getData(), static_cast<size_t> (std::min (io->end, Io::headKept)), false);
+    const auto map = readChunkMap (header);
+    const auto* peak = map.has_value() ? map->find ("PEAK") : nullptr;
+    const char zeros[4] {};
+
+    return peak == nullptr || peak->size < 8 || peak->bodyAt + 8 > io->roomAt
+           || (stream->setPosition (peak->bodyAt + 4) && stream->write (zeros, sizeof (zeros)));
 }
 
 ChunkFamily SoundFileSink::familyWritten() const
@@ -234,10 +301,17 @@ bool SoundFileSink::close()
     // Closing writes the headers, so a full disk shows up here.
     auto closed = io->close();
 
-    if (closed && ! metadataChunks.isEmpty())
-        closed = encoding.container == Container::w64
-                     ? placeChunks (*stream, ChunkFamily::w64, io->roomAt, io->end + io->roomSize, metadataChunks)
-                     : appendChunks (*stream, familyWritten(), io->end, metadataChunks);
+    if (closed)
+        closed = clearPeakTime();
+
+    const auto family = familyWritten();
+    const auto length = io->end + io->roomSize;
+
+    if (closed && ! roomChunks.isEmpty())
+        closed = placeChunks (*stream, family, io->roomAt, length, roomChunks);
+
+    if (closed && ! appendedChunks.isEmpty())
+        closed = appendChunks (*stream, family, length, appendedChunks);
 
     stream->flush();
     return closed;

@@ -42,10 +42,12 @@ public:
     // would take an AIFF past what it holds (getOverLimit() then says so).
     bool write (juce::AudioBuffer<float>& block);
 
-    // Chunks libsndfile does not write, in the container's own framing (see
-    // AiffInstrumentChunks.h and LargeWaveChunks.h): appended to a finished
-    // AIFF, WAV or RF64, placed before a W64's audio. Before the first block.
-    void setMetadataChunks (juce::MemoryBlock chunks);
+    // Chunks libsndfile does not write, framed as the container frames them
+    // (see ChunkWriter.h): those to go before the audio chunk, in room left
+    // where libsndfile's header ends, and those to go after it, appended to
+    // the finished file (a W64's go before its audio too). Before the first block.
+    void setMetadataChunks (juce::MemoryBlock beforeAudio, juce::MemoryBlock afterAudio);
+    void setMetadataChunks (juce::MemoryBlock afterAudio);
 
     // Finishes the headers and the chunks; false if that could not be written.
     bool close();
@@ -66,6 +68,12 @@ private:
     // How the finished file frames its chunks: a WAV's as RIFF or RF64.
     ChunkFamily familyWritten() const;
 
+    // Zeros the time of writing in a peak chunk; false if that could not be written.
+    bool clearPeakTime();
+
+    // Where libsndfile's header puts the audio chunk, if it can be told.
+    std::optional<juce::int64> audioChunkAt() const;
+
     std::unique_ptr<juce::OutputStream> stream;
     std::unique_ptr<Io> io; // closed before the stream goes
     std::optional<SampleQuantizer> quantizer;
@@ -74,7 +82,7 @@ private:
     OutputEncoding encoding;
     int numChannels = 0;
     juce::int64 framesWritten = 0;
-    juce::MemoryBlock metadataChunks;
+    juce::MemoryBlock roomChunks, appendedChunks;
     juce::String overLimit;
 
     JUCE_DECLARE_NON_COPYABLE (SoundFileSink)

@@ -47,26 +47,6 @@ namespace
         return object.release();
     }
 
-    // {"kept": ["timeReference"], "dropped": ["loops"], "whyDropped": "FLAC has no place for them"}
-    juce::var metadataJson (const MetadataOutcome& outcome)
-    {
-        const auto keys = [] (const std::vector<MetadataKind>& kinds)
-        {
-            juce::Array<juce::var> list;
-
-            for (const auto kind : kinds)
-                list.add (metadataKindKey (kind));
-
-            return list;
-        };
-
-        auto object = std::make_unique<juce::DynamicObject>();
-        object->setProperty ("kept", keys (outcome.kept));
-        object->setProperty ("dropped", keys (outcome.dropped));
-        object->setProperty ("whyDropped", outcome.dropped.empty() ? juce::var() : juce::var (outcome.whyDropped));
-        return object.release();
-    }
-
     bool isDithered (const OutputEncoding& encoding)
     {
         return encoding.bits == WordLength::pcm16 || encoding.bits == WordLength::pcm24;
