@@ -13,7 +13,7 @@ targets=()
 if [ "${1:-}" = --plugins ]; then
   shift
   set -- -DQUILLFERN_BUILD_TESTS=OFF -DQUILLFERN_BUILD_BENCHMARKS=OFF "$@"
-  for t in Quillfern_VST Quillfern_VST3 Quillfern_LV2 Quillfern_Standalone quillfern-render; do
+  for t in Quillfern_VST Quillfern_VST3 Quillfern_CLAP Quillfern_LV2 Quillfern_Standalone quillfern-render; do
     targets+=(--target "$t")
   done
 fi

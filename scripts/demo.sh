@@ -16,7 +16,7 @@ mkdir -p "$root/out"
 
 echo
 echo "Plug-ins built in $artefacts:"
-for format in VST VST3 LV2 Standalone; do
+for format in VST VST3 CLAP LV2 Standalone; do
   [ -e "$artefacts/$format" ] && echo "  $format: $(ls -d "$artefacts/$format"/* | head -1)"
 done
 echo "Rendered demo (dry, processed and quillfern-demo.png) in $root/out"

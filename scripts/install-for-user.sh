@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the built plug-ins and programs for the current user only, where
-# hosts look without any setting: ~/.vst, ~/.vst3, ~/.lv2 and ~/.local/bin.
+# hosts look without any setting: ~/.vst, ~/.vst3, ~/.clap, ~/.lv2 and ~/.local/bin.
 # usage: scripts/install-for-user.sh [BUILD_DIR]   (default: build)
 #
 # The build's own install rules place the files in a staging prefix; each
@@ -12,7 +12,7 @@ build_dir="${1:-${QUILLFERN_BUILD_DIR:-build}}"
 [ -f "$build_dir/cmake_install.cmake" ] || { echo "No build in '$build_dir': run scripts/demo.sh first." >&2; exit 1; }
 : "${HOME:?HOME must be set}"
 
-for var in VST2 VST3 LV2 BIN; do
+for var in VST2 VST3 CLAP LV2 BIN; do
   case $(sed -n "s/^QUILLFERN_${var}_INSTALL_DIR:[A-Z]*=//p" "$build_dir/CMakeCache.txt") in
     /*) echo "QUILLFERN_${var}_INSTALL_DIR is absolute; the per-user install needs the relative default." >&2; exit 1 ;;
   esac
@@ -38,5 +38,6 @@ place() { # FOLDER_IN_STAGE TARGET_FOLDER
 }
 place "$(cached QUILLFERN_VST2_INSTALL_DIR)" "$HOME/.vst"
 place "$(cached QUILLFERN_VST3_INSTALL_DIR)" "$HOME/.vst3"
+place "$(cached QUILLFERN_CLAP_INSTALL_DIR)" "$HOME/.clap"
 place "$(cached QUILLFERN_LV2_INSTALL_DIR)" "$HOME/.lv2"
 place "$(cached QUILLFERN_BIN_INSTALL_DIR)" "$HOME/.local/bin"

@@ -4,6 +4,7 @@
 #
 # usage: host_check.sh ardour vst2|vst3|lv2 ARTEFACT ID NAME MAKER RENDERER
 #        host_check.sh qtractor ARTEFACT HEX_ID NAME       (VST 2 module)
+#        host_check.sh qtractor-clap ARTEFACT NAME         (CLAP module)
 #        host_check.sh lv2info ARTEFACT URI NAME MAKER     (LV2 bundle)
 # ARTEFACT is the module file or bundle folder; ID is what Ardour calls the
 # plug-in by (VST 2: decimal four-character code, VST3: class UID, LV2: URI).
@@ -11,9 +12,9 @@ set -euo pipefail
 shopt -s inherit_errexit
 
 here=$(cd "$(dirname "$0")" && pwd)
-usage() { sed -n '5,9p' "$0" | cut -c3-; exit 2; }
+usage() { sed -n '5,10p' "$0" | cut -c3-; exit 2; }
 case "${1:-} $#" in
-  "ardour 7" | "qtractor 4" | "lv2info 5") mode=$1; shift ;;
+  "ardour 7" | "qtractor 4" | "qtractor-clap 3" | "lv2info 5") mode=$1; shift ;;
   *) usage ;;
 esac
 
@@ -125,6 +126,16 @@ qtractor() {
   expect_line "^VST\|$name\|2:2\|0:0\|[0-9]+:[0-9]+\|[^|]*\|$plugin\|0\|$id$" "$report" "qtractor: name, 2:2 audio, ID"
 }
 
+# The scanner reads the descriptor and an instance: 2:2 audio, no MIDI, three
+# parameters in, none out, an editor, state and realtime processing.
+qtractor_clap() {
+  local artefact=$1 name=$2 plugin report
+  plugin=$(copy_artefact "$artefact")
+  report=$(echo "CLAP:$plugin" | offline /usr/lib/x86_64-linux-gnu/qtractor/qtractor_plugin_scan 2>&1 | grep '^CLAP|' || true)
+  echo "$report"
+  expect_line "^CLAP\|$name\|2:2\|0:0\|3:0\|GUI,EXT,RT\|$plugin\|0\|0x[0-9a-f]+$" "$report" "qtractor: CLAP name, 2:2 audio, 3 parameters, editor"
+}
+
 lv2info_check() {
   local artefact=$1 uri=$2 name=$3 maker=$4 bundle report
   bundle=$(copy_artefact "$artefact")
@@ -144,5 +155,6 @@ lv2info_check() {
 case $mode in
   ardour) ardour "$@" ;;
   qtractor) qtractor "$@" ;;
+  qtractor-clap) qtractor_clap "$@" ;;
   lv2info) lv2info_check "$@" ;;
 esac

@@ -47,7 +47,7 @@ echo "installed renderer: demo rendered"
 
 # One user: where hosts look without settings; the documentation and the
 # manual page stay out.
-per_user=$(grep -v '^share/' <<<"$expected" | sed -E 's|^lib/vst/|.vst/|; s|^lib/vst3/|.vst3/|; s|^lib/lv2/|.lv2/|; s|^bin/|.local/bin/|')
+per_user=$(grep -v '^share/' <<<"$expected" | sed -E 's|^lib/vst/|.vst/|; s|^lib/vst3/|.vst3/|; s|^lib/clap/|.clap/|; s|^lib/lv2/|.lv2/|; s|^bin/|.local/bin/|')
 mkdir "$work/home"
 HOME="$work/home" "$source/scripts/install-for-user.sh" "$build" >/dev/null
 expect_files "$work/home" "$per_user" "per-user"

@@ -3,17 +3,18 @@
 # lintian, unpacks it into a temporary root, checks its binaries with
 # hardening-check and loads the unpacked plug-ins
 # there: lv2info finds the LV2 bundle and lv2_validate accepts its
-# descriptions, our VST 2 host runs its tests against
-# the VST 2 module, Ardour's scanners read the VST 2 and VST3 modules.
+# descriptions, our VST 2 and CLAP hosts run their tests against
+# the VST 2 and CLAP modules, Ardour's scanners read the VST 2 and VST3 modules.
 #
-# usage: package_check.sh BUILD_DIR FILE_LIST VERSION MAINTAINER VST2_TEST LV2_URI NAME MAKER VST2_ID VST3_UID
+# usage: package_check.sh BUILD_DIR FILE_LIST VERSION MAINTAINER VST2_TEST LV2_URI NAME MAKER VST2_ID VST3_UID CLAP_TEST
 # FILE_LIST names every installed file relative to the prefix /usr; VST2_TEST
-# is the VST 2 module's test program; VST2_ID is the decimal four-character code.
+# and CLAP_TEST are the VST 2 and CLAP modules' test programs; VST2_ID is the
+# decimal four-character code.
 set -euo pipefail
 shopt -s inherit_errexit
-[ $# -eq 10 ] || { sed -n '7,9p' "$0" | cut -c3-; exit 2; }
+[ $# -eq 11 ] || { sed -n '7,10p' "$0" | cut -c3-; exit 2; }
 build=$(cd "$1" && pwd) list=$2 version=$3 maintainer=$4 vst2_test=$5
-lv2_uri=$6 name=$7 maker=$8 vst2_id=$9 vst3_uid=${10}
+lv2_uri=$6 name=$7 maker=$8 vst2_id=$9 vst3_uid=${10} clap_test=${11}
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quillfern-package.XXXXXX")
 trap 'status=$?; [ $status -eq 0 ] && rm -rf "$work" || echo "FAILED; files kept in $work"' EXIT
@@ -81,11 +82,11 @@ dpkg-deb -x "$deb" "$root"
 # and the check is left to systems whose start-up files do.
 hardening=(hardening-check)
 readelf -n "$(gcc -print-file-name=crti.o)" | grep -q 'x86 feature: IBT' || hardening+=(--nocfprotection)
-for binary in "lib/vst/$name.so" "lib/vst3/$name.vst3/Contents/x86_64-linux/$name.so" "lib/lv2/$name.lv2/libQuillfern.so" \
-              "bin/$name" bin/quillfern-render; do
+for binary in "lib/vst/$name.so" "lib/vst3/$name.vst3/Contents/x86_64-linux/$name.so" "lib/clap/$name.clap" \
+              "lib/lv2/$name.lv2/libQuillfern.so" "bin/$name" bin/quillfern-render; do
   "${hardening[@]}" "$root/usr/$binary" >"$work/hardening.log" 2>&1 || { cat "$work/hardening.log"; fail "hardening-check: $binary"; }
 done
-echo "${hardening[*]}: the three plug-in modules, the standalone app and the renderer pass"
+echo "${hardening[*]}: the four plug-in modules, the standalone app and the renderer pass"
 
 report=$(LV2_PATH=$root/usr/lib/lv2 lv2info "$lv2_uri" || true)
 expect_line "^\s*Name:\s+$name$" "$report" "lv2info: name"
@@ -102,6 +103,10 @@ QUILLFERN_VST2_MODULE=$root/usr/lib/vst/$name.so offline "$vst2_test" --gtest_br
   >"$work/vst2.log" 2>&1 \
   || { tail -n 30 "$work/vst2.log"; fail "the VST 2 module's tests fail on the packaged module"; }
 echo "VST 2 host: $(grep -Eo '[0-9]+ tests? from [0-9]+ test suites? ran' "$work/vst2.log" | head -1) against the packaged module, all passed"
+
+QUILLFERN_CLAP_MODULE=$root/usr/lib/clap/$name.clap offline "$clap_test" --gtest_brief=1 >"$work/clap.log" 2>&1 \
+  || { tail -n 30 "$work/clap.log"; fail "the CLAP module's tests fail on the packaged module"; }
+echo "CLAP host: $(grep -Eo '[0-9]+ tests? from [0-9]+ test suites? ran' "$work/clap.log" | head -1) against the packaged module, all passed"
 
 scanners=/usr/lib/ardour7
 if [ -x "$scanners/ardour-vst-scanner" ] && [ -x "$scanners/ardour-vst3-scanner" ]; then
