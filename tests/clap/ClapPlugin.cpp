@@ -200,7 +200,8 @@ bool ClapPlugin::loadState (const std::vector<uint8_t>& bytes)
                             {
                                 auto& r = *static_cast<Reader*> (s->ctx);
                                 const auto n = std::min<uint64_t> ({ size, 50, r.bytes.size() - r.position });
-                                std::memcpy (buffer, r.bytes.data() + r.position, n);
+                                if (n > 0) // an empty block has no bytes to copy from
+                                    std::memcpy (buffer, r.bytes.data() + r.position, n);
                                 r.position += n;
                                 return static_cast<int64_t> (n);
                             } };
