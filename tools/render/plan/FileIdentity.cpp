@@ -22,14 +22,6 @@ namespace
     }
 } // namespace
 
-bool FileIdentity::isSameFileAs (const FileIdentity& other) const
-{
-    if (node.has_value() && other.node.has_value())
-        return *node == *other.node;
-
-    return resolvedPath == other.resolvedPath;
-}
-
 FileIdentity identify (const juce::File& file)
 {
     FileIdentity identity;
@@ -66,6 +58,26 @@ FileIdentity identify (const juce::File& file)
     }
 
     return identity;
+}
+
+void KnownFiles::add (const juce::File& file, const FileIdentity& identity, const juce::String& role)
+{
+    const auto index = entries.size();
+    entries.push_back ({ file, role });
+    byPath.emplace (identity.resolvedPath, index);
+
+    if (identity.node.has_value())
+        byNode.emplace (*identity.node, index);
+}
+
+const KnownFiles::Entry* KnownFiles::find (const FileIdentity& identity) const
+{
+    if (identity.node.has_value())
+        if (const auto found = byNode.find (*identity.node); found != byNode.end())
+            return &entries[found->second];
+
+    const auto found = byPath.find (identity.resolvedPath);
+    return found != byPath.end() ? &entries[found->second] : nullptr;
 }
 
 } // namespace quillfern::render

@@ -6,8 +6,6 @@
 #include "render/FileMessages.h"
 #include "render/write/OutputFormat.h"
 
-#include <map>
-
 namespace quillfern::render
 {
 
@@ -43,42 +41,6 @@ namespace
     {
         return juce::String (count) + " " + (count == 1 ? one : many);
     }
-
-    // The files a run reads or writes, found by any name they have.
-    class KnownFiles
-    {
-    public:
-        struct Entry
-        {
-            juce::File file;
-            juce::String role; // for a file written: "the output of 'x'", "the plot"
-        };
-
-        void add (const juce::File& file, const FileIdentity& identity, const juce::String& role = {})
-        {
-            const auto index = entries.size();
-            entries.push_back ({ file, role });
-            byPath.emplace (identity.resolvedPath, index);
-
-            if (identity.node.has_value())
-                byNode.emplace (*identity.node, index);
-        }
-
-        const Entry* find (const FileIdentity& identity) const
-        {
-            if (identity.node.has_value())
-                if (const auto found = byNode.find (*identity.node); found != byNode.end())
-                    return &entries[found->second];
-
-            const auto found = byPath.find (identity.resolvedPath);
-            return found != byPath.end() ? &entries[found->second] : nullptr;
-        }
-
-    private:
-        std::vector<Entry> entries;
-        std::map<juce::String, size_t> byPath;
-        std::map<std::pair<dev_t, ino_t>, size_t> byNode;
-    };
 
     // A file the run writes, and what it is for.
     struct Target
