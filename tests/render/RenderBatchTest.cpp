@@ -1,6 +1,6 @@
 #include "RenderTestSupport.h"
 
-#include "render/Renderer.h"
+#include "render/process/Renderer.h"
 
 #include "engine/QuillfernAudioProcessor.h"
 
