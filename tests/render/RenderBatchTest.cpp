@@ -298,7 +298,10 @@ TEST_F (RenderFolder, AnInterruptedRenderLeavesNothingBehind)
     ASSERT_TRUE (folder.getChildFile ("out.wav").replaceWithText ("the previous render"));
     const auto before = filesUnder (folder);
 
-    for (const auto stopAfter : { 1, 50 })
+    // The last: asked once more after the last block, before anything is put in place.
+    const auto lastQuestion = (48000 + defaultBlockSize - 1) / defaultBlockSize + 1;
+
+    for (const auto stopAfter : { 1, 50, lastQuestion })
     {
         SCOPED_TRACE ("stopped after " + juce::String (stopAfter) + " blocks");
         auto calls = 0;

@@ -153,199 +153,294 @@ juce::Result writeFloatWav (const juce::AudioBuffer<float>& audio, double sample
     return file.commit();
 }
 
-juce::Result renderFile (const RenderJob& job, RenderReport& report, const ProgressCallback& progress, int blockSize)
+namespace
 {
-    const auto started = juce::Time::getHighResolutionTicks();
-    const auto& input = job.input;
-    const auto cannotRead = [&input] (const juce::String& reason)
-    { return juce::Result::fail ("cannot read " + quoted (input) + ": " + reason); };
-    const auto stopped = [&job]
-    { return juce::Result::fail ("stopped before " + quoted (job.output) + " was complete; nothing was written"); };
-    const auto keepGoing = [&progress] (double fraction) { return ! progress || progress (fraction); };
-
-    juce::String whyNot;
-    auto stream = openInputFile (input, whyNot);
-
-    if (stream == nullptr)
-        return cannotRead (whyNot);
-
-    auto reader = AudioInput::open (std::move (stream), whyNot);
-
-    if (reader == nullptr)
-        return cannotRead (whyNot);
-
-    const auto numChannels = reader->getNumChannels();
-    const auto sampleRate = reader->getSampleRate();
-    auto expected = reader->getExpectedFrames();
-
-    if (auto check = checkChannelCount (numChannels, quoted (input)); check.failed())
-        return check;
-
-    const auto encoding = resolveEncoding (job.format, reader->getFormat(), containerNamedBy (job.output), whyNot);
-
-    if (! encoding.has_value())
-        return juce::Result::fail ("cannot render " + quoted (input) + " into " + quoted (job.output) + ": " + whyNot);
-
-    if (const auto tooLong = whyTooLong (*encoding, numChannels, expected); tooLong.isNotEmpty())
-        return juce::Result::fail ("cannot render " + quoted (input) + " into " + quoted (job.output) + ": " + tooLong);
-
-    AudioOutputFile file (job.output, job.replaceExisting);
-
-    const auto ditherSeed = SampleQuantizer::seedFor (job.output.getFileName(), input.getFileName());
-
-    if (auto opened = file.open (sampleRate, numChannels, *encoding, ditherSeed); opened.failed())
-        return opened;
-
-    MetadataTransfer metadata (*reader, input);
-
-    if (job.keepMetadata)
-        metadata.offer (file, *encoding, sampleRate, numChannels);
-
-    OfflineProcessor processor;
-
-    if (auto prepared = prepare (processor, numChannels, sampleRate, blockSize, job.state, job.settings);
-        prepared.failed())
-        return prepared;
-
-    report = {};
-    report.input = job.input;
-    report.output = job.output;
-    report.plot = job.plot;
-    report.numChannels = numChannels;
-    report.sampleRate = sampleRate;
-    report.numFrames = expected;
-    report.settings = settingsOf (processor);
-    report.stateName = job.stateName;
-    report.encoding = *encoding;
-
-    MeterThread dryMeter (numChannels, sampleRate, blockSize), processedMeter (numChannels, sampleRate, blockSize);
-    std::optional<GainTrace> trace;
-    std::optional<PlotRecorder> recorder;
-    std::vector<StageGains> gains;
-
-    if (job.plot.has_value())
+    // One file's render, in the order of the rooms it passes through, each
+    // step once: read the input, plan the output, process every block (into
+    // the output and the meters as it goes), write the output to its end,
+    // measure it, and report: put what was made in place and say so. A step
+    // that fails ends the render; whatever was staged is then left nowhere.
+    class FileRender
     {
-        trace.emplace (sampleRate, numChannels, report.settings.enable, static_cast<double> (report.settings.depth),
-                       static_cast<double> (report.settings.snap));
-        // The picture spreads the file over its width, so a stream that does
-        // not say its length is counted first.
-        if (expected == 0)
+    public:
+        FileRender (const RenderJob& renderJob, RenderReport& renderReport, const ProgressCallback& progressCallback,
+                    int blockLength)
+            : job (renderJob), input (renderJob.input), result (renderReport), progress (progressCallback),
+              blockSize (blockLength)
         {
-            const auto counted = countFrames (input, progress);
+        }
 
-            if (! counted.has_value())
+        juce::Result run()
+        {
+            for (const auto step : { &FileRender::read, &FileRender::plan, &FileRender::process, &FileRender::write,
+                                     &FileRender::measure, &FileRender::report })
+                if (auto done = (this->*step)(); done.failed())
+                    return done;
+
+            return juce::Result::ok();
+        }
+
+    private:
+        // The input opened, and what it holds: only mono or stereo goes on.
+        juce::Result read()
+        {
+            juce::String whyNot;
+            auto stream = openInputFile (input, whyNot);
+
+            if (stream == nullptr)
+                return cannotRead (whyNot);
+
+            reader = AudioInput::open (std::move (stream), whyNot);
+
+            if (reader == nullptr)
+                return cannotRead (whyNot);
+
+            numChannels = reader->getNumChannels();
+            sampleRate = reader->getSampleRate();
+            expected = reader->getExpectedFrames();
+            return checkChannelCount (numChannels, quoted (input));
+        }
+
+        // What the output is written as, refused before a block is rendered
+        // when the input cannot go into it; then the output staged, with what
+        // it takes of the input's metadata before its first block.
+        juce::Result plan()
+        {
+            juce::String whyNot;
+            const auto chosen =
+                resolveEncoding (job.format, reader->getFormat(), containerNamedBy (job.output), whyNot);
+
+            if (! chosen.has_value())
+                return juce::Result::fail ("cannot render " + quoted (input) + " into " + quoted (job.output) + ": "
+                                           + whyNot);
+
+            encoding = *chosen;
+
+            if (const auto tooLong = whyTooLong (encoding, numChannels, expected); tooLong.isNotEmpty())
+                return juce::Result::fail ("cannot render " + quoted (input) + " into " + quoted (job.output) + ": "
+                                           + tooLong);
+
+            file.emplace (job.output, job.replaceExisting);
+
+            const auto ditherSeed = SampleQuantizer::seedFor (job.output.getFileName(), input.getFileName());
+
+            if (auto opened = file->open (sampleRate, numChannels, encoding, ditherSeed); opened.failed())
+                return opened;
+
+            metadata.emplace (*reader, input);
+
+            if (job.keepMetadata)
+                metadata->offer (*file, encoding, sampleRate, numChannels);
+
+            return juce::Result::ok();
+        }
+
+        // The processor prepared as a host would, the meters and the
+        // picture's recorder beside it, and every block the decoder delivers
+        // through it and into the output.
+        juce::Result process()
+        {
+            processor.emplace();
+
+            if (auto prepared = prepare (*processor, numChannels, sampleRate, blockSize, job.state, job.settings);
+                prepared.failed())
+                return prepared;
+
+            result = {};
+            result.input = job.input;
+            result.output = job.output;
+            result.plot = job.plot;
+            result.numChannels = numChannels;
+            result.sampleRate = sampleRate;
+            result.numFrames = expected;
+            result.settings = settingsOf (*processor);
+            result.stateName = job.stateName;
+            result.encoding = encoding;
+
+            dryMeter.emplace (numChannels, sampleRate, blockSize);
+            processedMeter.emplace (numChannels, sampleRate, blockSize);
+
+            if (job.plot.has_value())
+            {
+                trace.emplace (sampleRate, numChannels, result.settings.enable,
+                               static_cast<double> (result.settings.depth), static_cast<double> (result.settings.snap));
+                // The picture spreads the file over its width, so a stream that does
+                // not say its length is counted first.
+                if (expected == 0)
+                {
+                    const auto counted = countFrames (input, progress);
+
+                    if (! counted.has_value())
+                        return stopped();
+
+                    expected = *counted;
+                }
+
+                recorder.emplace (numChannels, sampleRate, expected, plotColumnsFor (numChannels));
+                gains.resize (static_cast<size_t> (blockSize));
+            }
+
+            juce::AudioBuffer<float> dryBuffer (numChannels, blockSize), wetBuffer (numChannels, blockSize),
+                traceBuffer (numChannels, blockSize);
+            juce::MidiBuffer midi;
+
+            // As many frames as the decoder delivers, whatever the header said.
+            for (int blockLength; (blockLength = reader->read (dryBuffer, blockSize)) > 0;)
+            {
+                const auto position = reader->getFramesRead() - blockLength;
+                juce::AudioBuffer<float> dry (dryBuffer.getArrayOfWritePointers(), numChannels, 0, blockLength);
+                juce::AudioBuffer<float> wet (wetBuffer.getArrayOfWritePointers(), numChannels, 0, blockLength);
+
+                for (int channel = 0; channel < numChannels; ++channel)
+                    wet.copyFrom (channel, 0, dry, channel, 0, blockLength);
+
+                processor->processBlock (wet, midi);
+
+                if (! file->write (wet))
+                    return file->writingFailed();
+
+                auto ticks = juce::Time::getHighResolutionTicks();
+                dryMeter->add (dry);
+                processedMeter->add (wet);
+                const auto metered = juce::Time::getHighResolutionTicks();
+                meteringTicks += metered - ticks;
+
+                if (recorder.has_value())
+                {
+                    juce::AudioBuffer<float> traced (traceBuffer.getArrayOfWritePointers(), numChannels, 0,
+                                                     blockLength);
+
+                    for (int channel = 0; channel < numChannels; ++channel)
+                        traced.copyFrom (channel, 0, dry, channel, 0, blockLength);
+
+                    trace->process (traced, gains.data());
+                    recorder->add (dry, wet, gains.data());
+                    plotTicks += juce::Time::getHighResolutionTicks() - metered;
+                }
+
+                if (! keepGoing (fractionDone (position + blockLength, expected)))
+                    return stopped();
+            }
+
+            if (auto complete = reader->finish(); complete.failed())
+                return cannotRead (complete.getErrorMessage());
+
+            processor->releaseResources();
+            return juce::Result::ok();
+        }
+
+        // The output finished (still staged), with what goes in only once the
+        // audio is there, and read back: what it holds is what was rendered.
+        juce::Result write()
+        {
+            if (auto closed = file->close(); closed.failed())
+                return closed;
+
+            if (auto completed = job.keepMetadata ? metadata->complete (file->getWrittenFile()) : juce::Result::ok();
+                completed.failed())
+                return juce::Result::fail (cannotWrite (job.output, completed.getErrorMessage()));
+
+            if (auto readBack = checkWrittenAudio (std::make_unique<juce::FileInputStream> (file->getWrittenFile()),
+                                                   { reader->getFramesRead(), numChannels, sampleRate });
+                readBack.failed())
+                return juce::Result::fail (cannotWrite (job.output, readBack.getErrorMessage()));
+
+            result.metadata =
+                job.keepMetadata ? metadata->verify (file->getWrittenFile()) : metadata->droppedOnRequest();
+            result.numFrames = reader->getFramesRead();
+            result.clippedSamples = file->getClippedSamples();
+            result.grewToRf64 = file->grewToRf64();
+            return juce::Result::ok();
+        }
+
+        // The meters' figures for input and output, and the picture drawn.
+        juce::Result measure()
+        {
+            const auto meteringLeft = juce::Time::getHighResolutionTicks();
+            result.dry = dryMeter->finish();
+            result.processed = processedMeter->finish();
+            meteringTicks += juce::Time::getHighResolutionTicks() - meteringLeft;
+            result.meteringSeconds = juce::Time::highResolutionTicksToSeconds (meteringTicks);
+            reader.reset();
+
+            if (recorder.has_value())
+            {
+                const auto drawingStarted = juce::Time::getHighResolutionTicks();
+                const auto picture = drawPlot (recorder->finish(), result);
+                juce::PNGImageFormat().writeImageToStream (picture, png);
+                plotTicks += juce::Time::getHighResolutionTicks() - drawingStarted;
+            }
+
+            return juce::Result::ok();
+        }
+
+        // What the render made put in place, unless told to stop. The picture
+        // goes first, so that a picture that cannot be written leaves no
+        // render without it; if the render then cannot be put in place, the
+        // picture goes too.
+        juce::Result report()
+        {
+            if (! keepGoing (1.0))
                 return stopped();
 
-            expected = *counted;
+            if (recorder.has_value())
+                if (auto written = writeFileAtomically (*job.plot, png.getMemoryBlock(), job.replaceExisting);
+                    written.failed())
+                    return written;
+
+            if (auto committed = file->commit(); committed.failed())
+            {
+                if (job.plot.has_value())
+                    job.plot->deleteFile();
+
+                return committed;
+            }
+
+            result.plotSeconds = juce::Time::highResolutionTicksToSeconds (plotTicks);
+            result.seconds = secondsSince (started);
+            return juce::Result::ok();
         }
 
-        recorder.emplace (numChannels, sampleRate, expected, plotColumnsFor (numChannels));
-        gains.resize (static_cast<size_t> (blockSize));
-    }
-
-    juce::AudioBuffer<float> dryBuffer (numChannels, blockSize), wetBuffer (numChannels, blockSize),
-        traceBuffer (numChannels, blockSize);
-    juce::MidiBuffer midi;
-    juce::int64 meteringTicks = 0, plotTicks = 0;
-
-    // As many frames as the decoder delivers, whatever the header said.
-    for (int blockLength; (blockLength = reader->read (dryBuffer, blockSize)) > 0;)
-    {
-        const auto position = reader->getFramesRead() - blockLength;
-        juce::AudioBuffer<float> dry (dryBuffer.getArrayOfWritePointers(), numChannels, 0, blockLength);
-        juce::AudioBuffer<float> wet (wetBuffer.getArrayOfWritePointers(), numChannels, 0, blockLength);
-
-        for (int channel = 0; channel < numChannels; ++channel)
-            wet.copyFrom (channel, 0, dry, channel, 0, blockLength);
-
-        processor.processBlock (wet, midi);
-
-        if (! file.write (wet))
-            return file.writingFailed();
-
-        auto ticks = juce::Time::getHighResolutionTicks();
-        dryMeter.add (dry);
-        processedMeter.add (wet);
-        const auto metered = juce::Time::getHighResolutionTicks();
-        meteringTicks += metered - ticks;
-
-        if (recorder.has_value())
+        juce::Result cannotRead (const juce::String& reason) const
         {
-            juce::AudioBuffer<float> traced (traceBuffer.getArrayOfWritePointers(), numChannels, 0, blockLength);
-
-            for (int channel = 0; channel < numChannels; ++channel)
-                traced.copyFrom (channel, 0, dry, channel, 0, blockLength);
-
-            trace->process (traced, gains.data());
-            recorder->add (dry, wet, gains.data());
-            plotTicks += juce::Time::getHighResolutionTicks() - metered;
+            return juce::Result::fail ("cannot read " + quoted (input) + ": " + reason);
         }
 
-        if (! keepGoing (fractionDone (position + blockLength, expected)))
-            return stopped();
-    }
+        juce::Result stopped() const
+        {
+            return juce::Result::fail ("stopped before " + quoted (job.output) + " was complete; nothing was written");
+        }
 
-    if (auto complete = reader->finish(); complete.failed())
-        return cannotRead (complete.getErrorMessage());
+        bool keepGoing (double fraction) const { return ! progress || progress (fraction); }
 
-    processor.releaseResources();
+        const juce::int64 started = juce::Time::getHighResolutionTicks();
+        const RenderJob& job;
+        const juce::File& input;
+        RenderReport& result;
+        const ProgressCallback& progress;
+        const int blockSize;
 
-    if (auto closed = file.close(); closed.failed())
-        return closed;
-
-    if (auto completed = job.keepMetadata ? metadata.complete (file.getWrittenFile()) : juce::Result::ok();
-        completed.failed())
-        return juce::Result::fail (cannotWrite (job.output, completed.getErrorMessage()));
-
-    if (auto readBack = checkWrittenAudio (std::make_unique<juce::FileInputStream> (file.getWrittenFile()),
-                                           { reader->getFramesRead(), numChannels, sampleRate });
-        readBack.failed())
-        return juce::Result::fail (cannotWrite (job.output, readBack.getErrorMessage()));
-
-    report.metadata = job.keepMetadata ? metadata.verify (file.getWrittenFile()) : metadata.droppedOnRequest();
-    report.numFrames = reader->getFramesRead();
-    report.clippedSamples = file.getClippedSamples();
-    report.grewToRf64 = file.grewToRf64();
-    const auto meteringLeft = juce::Time::getHighResolutionTicks();
-    report.dry = dryMeter.finish();
-    report.processed = processedMeter.finish();
-    meteringTicks += juce::Time::getHighResolutionTicks() - meteringLeft;
-    report.meteringSeconds = juce::Time::highResolutionTicksToSeconds (meteringTicks);
-    reader.reset();
-
-    // The picture is drawn and put in place before the render is, so that a
-    // picture that cannot be written leaves no render without it; if the
-    // render then cannot be put in place, the picture goes too.
-    if (recorder.has_value())
-    {
-        const auto drawingStarted = juce::Time::getHighResolutionTicks();
-        const auto picture = drawPlot (recorder->finish(), report);
+        // Made in the order the steps need them, and gone in the reverse.
+        std::unique_ptr<AudioInput> reader;
+        int numChannels = 0;
+        double sampleRate = 0.0;
+        juce::int64 expected = 0;
+        OutputEncoding encoding;
+        std::optional<AudioOutputFile> file;
+        std::optional<MetadataTransfer> metadata;
+        std::optional<OfflineProcessor> processor;
+        std::optional<MeterThread> dryMeter, processedMeter;
+        std::optional<GainTrace> trace;
+        std::optional<PlotRecorder> recorder;
+        std::vector<StageGains> gains;
+        juce::int64 meteringTicks = 0, plotTicks = 0;
         juce::MemoryOutputStream png;
-        juce::PNGImageFormat().writeImageToStream (picture, png);
-        plotTicks += juce::Time::getHighResolutionTicks() - drawingStarted;
+    };
+} // namespace
 
-        if (! keepGoing (1.0))
-            return stopped();
-
-        if (auto written = writeFileAtomically (*job.plot, png.getMemoryBlock(), job.replaceExisting); written.failed())
-            return written;
-    }
-    else if (! keepGoing (1.0))
-    {
-        return stopped();
-    }
-
-    if (auto committed = file.commit(); committed.failed())
-    {
-        if (job.plot.has_value())
-            job.plot->deleteFile();
-
-        return committed;
-    }
-
-    report.plotSeconds = juce::Time::highResolutionTicksToSeconds (plotTicks);
-    report.seconds = secondsSince (started);
-    return juce::Result::ok();
+juce::Result renderFile (const RenderJob& job, RenderReport& report, const ProgressCallback& progress, int blockSize)
+{
+    return FileRender (job, report, progress, blockSize).run();
 }
 
 } // namespace quillfern::render
