@@ -35,9 +35,9 @@ step() { # NAME COMMAND...
     *) verdict="FAILED ($status)"; failed+=("$name") ;;
   esac
   echo "== $name: $(duration $((SECONDS - started))), $verdict"
-  rows+=("$(printf '%-24s %14s  %s' "$name" "$(duration $((SECONDS - started)))" "$verdict")")
+  rows+=("$(printf '%-34s %14s  %s' "$name" "$(duration $((SECONDS - started)))" "$verdict")")
   while IFS=$'\t' read -r part seconds; do
-    rows+=("$(printf '  %-22s %14s' "$part" "$(duration "$seconds")")")
+    rows+=("$(printf '  %-32s %14s' "$part" "$(duration "$seconds")")")
   done < "$QUILLFERN_TIMES"
   return $status
 }
@@ -57,9 +57,9 @@ fi
 
 echo
 echo "== The test command, step by step ($jobs cores):"
-printf '%-24s %14s  %s\n' step time verdict
+printf '%-34s %14s  %s\n' step time verdict
 printf '%s\n' "${rows[@]}"
-printf '%-24s %14s\n' "in all" "$(duration $SECONDS)"
+printf '%-34s %14s\n' "in all" "$(duration $SECONDS)"
 [ ${#skipped[@]} -eq 0 ] || echo "SKIPPED: ${skipped[*]}"
 if [ ${#failed[@]} -gt 0 ]; then
   echo "FAILED: ${failed[*]}"

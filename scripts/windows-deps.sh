@@ -38,17 +38,20 @@ for package in libpng1.6 libjpeg-turbo expat benchmark; do
   dpkg-source -x "$(ls ${package}_*.dsc | head -n 1)" "$package" > /dev/null 2>&1
 done
 
-# On a shared machine QUILLFERN_BUILD_LOCK names a lock file held while compiling.
-build() { if [ -n "${QUILLFERN_BUILD_LOCK:-}" ]; then flock "$QUILLFERN_BUILD_LOCK" cmake --build "$@"; else cmake --build "$@"; fi; }
+# On a shared machine QUILLFERN_BUILD_LOCK names a lock file held while
+# configuring (its compiler checks compile too) and compiling.
+locked() { if [ -n "${QUILLFERN_BUILD_LOCK:-}" ]; then flock "$QUILLFERN_BUILD_LOCK" "$@"; else "$@"; fi; }
+configure() { locked cmake "$@"; }
+build() { locked cmake --build "$@"; }
 
 cross=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix")
 mingw_root=/usr/x86_64-w64-mingw32
 
-cmake -S libpng1.6 -B b-png "${cross[@]}" -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
+configure -S libpng1.6 -B b-png "${cross[@]}" -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
   -DZLIB_LIBRARY="$mingw_root/lib/libz.a" -DZLIB_INCLUDE_DIR="$mingw_root/include" > /dev/null
 build b-png --target install -j2 > /dev/null
 
-cmake -S libjpeg-turbo -B b-jpeg "${cross[@]}" -DENABLE_SHARED=OFF -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF > /dev/null
+configure -S libjpeg-turbo -B b-jpeg "${cross[@]}" -DENABLE_SHARED=OFF -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF > /dev/null
 build b-jpeg --target jpeg-static -j2 > /dev/null
 cp b-jpeg/libjpeg.a "$prefix/lib/"
 cp b-jpeg/jconfig.h libjpeg-turbo/jpeglib.h libjpeg-turbo/jmorecfg.h libjpeg-turbo/jerror.h libjpeg-turbo/jpegint.h \
@@ -64,7 +67,7 @@ assert guarded.search(text), "jconfig.h: rpcndr guard not found"
 open(path, "w").write(guarded.sub("typedef unsigned char boolean;", text))
 PY
 
-cmake -S expat/expat -B b-expat "${cross[@]}" -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF \
+configure -S expat/expat -B b-expat "${cross[@]}" -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF \
   -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_PKGCONFIG=OFF > /dev/null
 # Debian's security fixes test `XML_DTD == 1` (its own build defines it so);
 # expat's CMake defines it empty.
@@ -72,7 +75,7 @@ sed -i 's/^#define XML_DTD$/#define XML_DTD 1/' b-expat/expat_config.h
 build b-expat --target install -j2 > /dev/null
 
 # Outside git the version is unknown: take the one in its project().
-cmake -S benchmark -B b-benchmark "${cross[@]}" -DGIT_VERSION=0.0.0 -DBUILD_SHARED_LIBS=OFF -DBENCHMARK_ENABLE_TESTING=OFF \
+configure -S benchmark -B b-benchmark "${cross[@]}" -DGIT_VERSION=0.0.0 -DBUILD_SHARED_LIBS=OFF -DBENCHMARK_ENABLE_TESTING=OFF \
   -DBENCHMARK_ENABLE_GTEST_TESTS=OFF -DBENCHMARK_ENABLE_WERROR=OFF -DBENCHMARK_INSTALL_DOCS=OFF > /dev/null
 build b-benchmark --target install -j2 > /dev/null
 
