@@ -9,6 +9,8 @@
 
 #include <sndfile.h>
 
+#include <cstring>
+
 namespace quillfern::render
 {
 
@@ -23,6 +25,50 @@ namespace
                                        : std::nullopt;
     }
 
+    // The tags of a RIFF file's LIST/INFO chunks that libsndfile's fields
+    // hold, in the file's order; nothing when it has no such chunk. Read here
+    // because libsndfile drops every tag of a file whose INFO holds one long
+    // text (a comment of a few KiB).
+    std::optional<std::vector<std::pair<int, std::string>>> infoTagsFromChunks (const ChunkMetadata& chunks)
+    {
+        static constexpr std::pair<const char*, int> fields[] = {
+            { "INAM", SF_STR_TITLE },  { "ICOP", SF_STR_COPYRIGHT }, { "ISFT", SF_STR_SOFTWARE },
+            { "IART", SF_STR_ARTIST }, { "ICMT", SF_STR_COMMENT },   { "ICRD", SF_STR_DATE },
+            { "IPRD", SF_STR_ALBUM },  { "IGNR", SF_STR_GENRE },     { "ITRK", SF_STR_TRACKNUMBER },
+        };
+
+        std::optional<std::vector<std::pair<int, std::string>>> tags;
+
+        for (const auto& chunk : chunks.chunks)
+        {
+            const auto& body = chunk.body;
+            const auto* bytes = static_cast<const char*> (body.getData());
+
+            if (chunks.family == ChunkFamily::aiff || std::memcmp (chunk.id, "LIST", 4) != 0 || body.getSize() < 4
+                || std::memcmp (bytes, "INFO", 4) != 0)
+                continue;
+
+            tags.emplace();
+
+            for (size_t at = 4; at + 8 <= body.getSize();)
+            {
+                const auto size = static_cast<size_t> (juce::ByteOrder::littleEndianInt (bytes + at + 4));
+
+                if (size > body.getSize() - at - 8)
+                    break;
+
+                for (const auto& [id, field] : fields)
+                    if (std::memcmp (bytes + at, id, 4) == 0)
+                        if (const auto length = ::strnlen (bytes + at + 8, size); length > 0)
+                            tags->emplace_back (field, std::string (bytes + at + 8, length));
+
+                at += 8 + size + (size & 1);
+            }
+        }
+
+        return tags;
+    }
+
     // What a file carries as libsndfile reads it, and from an RF64 or W64
     // the chunks it leaves unread.
     FileMetadata fieldsOf (const AudioInput& reader, const juce::File& file)
@@ -34,11 +80,16 @@ namespace
             if (auto stream = openInputFile (file, ignored); stream != nullptr)
                 readLargeWaveChunks (*container, *stream, metadata);
 
-        // Every cue with its name, where the file's chunks hold them.
+        // Every cue with its name and every tag, where the file's chunks hold them.
         if (auto stream = openInputFile (file, ignored); stream != nullptr)
             if (const auto chunks = readChunkMetadata (*stream))
+            {
                 if (auto cues = cuesFromChunks (*chunks))
                     metadata.cues = std::move (*cues);
+
+                if (auto tags = infoTagsFromChunks (*chunks))
+                    metadata.tags = std::move (*tags);
+            }
 
         return metadata;
     }
@@ -144,6 +195,8 @@ void MetadataTransfer::nameWhatHasNoPlace (MetadataOutcome& outcome) const
     // Counted as the input holds them, where libsndfile reads fewer.
     const auto countWhole = [&outcome, this] (const MetadataFate& whole)
     {
+        const auto reason = "not carried across to " + containerName (container);
+
         for (auto& fate : outcome.fates)
         {
             if (fate.key == whole.key && whole.count > fate.count)
@@ -151,9 +204,13 @@ void MetadataTransfer::nameWhatHasNoPlace (MetadataOutcome& outcome) const
                 fate.count = whole.count;
 
                 if (fate.reason.isEmpty())
-                    fate.reason = "not carried across to " + containerName (container);
+                    fate.reason = reason;
             }
         }
+
+        // None of them went across, not even as libsndfile reads them.
+        if (outcome.find (whole.key) == nullptr)
+            outcome.add ({ whole.name, whole.key, whole.count, 0, reason });
     };
 
     const auto noPlace = [&outcome, this] (MetadataFate fate)
