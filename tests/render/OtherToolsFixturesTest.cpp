@@ -211,8 +211,8 @@ std::vector<juce::String> cuesOf (const ChunkMetadata& chunks, bool withNames, b
 }
 
 // Each loop with the root note's pitch in cents: "pitch 6075, forward 200-1200"
-// (the end past the loop's last frame, as AIFF has it); the pitch alone
-// when there is no loop.
+// (the end past the loop's last frame, as AIFF has it), and an AIFF
+// instrument's gain unless it is 0 dB; the pitch alone when there is no loop.
 std::vector<juce::String> loopsOf (const ChunkMetadata& chunks)
 {
     std::vector<juce::String> items;
@@ -238,6 +238,10 @@ std::vector<juce::String> loopsOf (const ChunkMetadata& chunks)
     {
         const auto* bytes = static_cast<const signed char*> (inst->body.getData());
         pitch = "pitch " + juce::String (100 * bytes[0] + bytes[1]);
+
+        // A sampler chunk has no gain: only unity matches it.
+        if (const auto gain = be16 (inst->body, 6); gain != 0)
+            pitch << ", gain " << gain << " dB";
         std::map<int, juce::uint32> positions;
 
         for (const auto& marker : markersOf (chunks))
@@ -418,24 +422,32 @@ int itemsInBoth (const std::vector<juce::String>& in, std::vector<juce::String> 
     return found;
 }
 
-// What sndfile-info says of the audio: its frames, and from a WAV the count
-// its cue chunk gives.
+// What sndfile-info says of a file: its frames; from a WAV the count its cue
+// chunk gives; from an AIFF its markers and the instrument's pitch in cents.
 struct SndfileInfo
 {
-    int frames = -1, cueCount = -1;
+    int frames = -1, cueCount = -1, markers = -1;
+    std::optional<int> pitch;
 };
 
 SndfileInfo sndfileInfoOf (const juce::File& file)
 {
     SndfileInfo info;
     const auto lines = juce::StringArray::fromLines (outputOf ({ "sndfile-info", file.getFullPathName() }));
+    const auto valueAt = [&lines] (int i) { return lines[i].fromFirstOccurrenceOf (":", false, false).getIntValue(); };
 
-    for (int i = 0; i < lines.size(); ++i)
+    for (int i = 0; i + 1 < lines.size(); ++i)
     {
+        const auto next = lines[i + 1].trim();
+
         if (lines[i].startsWith ("Frames"))
-            info.frames = lines[i].fromFirstOccurrenceOf (":", false, false).getIntValue();
-        else if (lines[i].startsWith ("cue ") && lines[i + 1].trim().startsWith ("Count"))
-            info.cueCount = lines[i + 1].fromFirstOccurrenceOf (":", false, false).getIntValue();
+            info.frames = valueAt (i);
+        else if (lines[i].startsWith ("cue ") && next.startsWith ("Count"))
+            info.cueCount = valueAt (i + 1);
+        else if (lines[i].startsWith (" MARK") && next.startsWith ("Count"))
+            info.markers = valueAt (i + 1);
+        else if (lines[i].trim().startsWith ("Base Note") && next.startsWith ("Detune"))
+            info.pitch = 100 * valueAt (i) + static_cast<signed char> (valueAt (i + 1)); // printed unsigned
     }
 
     return info;
@@ -584,7 +596,8 @@ TEST_P (OtherToolsFixtures, TheSummarySaysWhatTheReadersFind)
         EXPECT_EQ (itemsInBoth (in, out), fate.kept);
     }
 
-    // sndfile-info reads the whole audio, and a WAV's cues as many.
+    // sndfile-info reads the whole audio, a WAV's cues as many, and an
+    // AIFF's markers and pitch as decoded above.
     const auto was = sndfileInfoOf (input);
     const auto is = sndfileInfoOf (job.output);
     EXPECT_EQ (is.frames, was.frames);
@@ -593,6 +606,28 @@ TEST_P (OtherToolsFixtures, TheSummarySaysWhatTheReadersFind)
     {
         EXPECT_EQ (is.cueCount, report.metadata.find ("cuePoints")->kept);
     }
+
+    for (const auto& [file, info] : { std::pair (input, was), std::pair (job.output, is) })
+    {
+        if (! file.hasFileExtension ("aiff"))
+            continue;
+
+        juce::FileInputStream stream (file);
+        const auto chunks = readChunkMetadata (stream);
+        ASSERT_TRUE (chunks.has_value());
+        EXPECT_EQ (info.markers, markersOf (*chunks).empty() ? -1 : static_cast<int> (markersOf (*chunks).size()));
+
+        if (const auto loops = loopsOf (*chunks); ! loops.empty())
+        {
+            EXPECT_TRUE (loops[0].startsWith ("pitch " + juce::String (info.pitch.value_or (-1)))) << loops[0];
+        }
+    }
+
+    // The command line prints the same facts with --json.
+    const auto run = runRenderer ({ "--bits", "24", "--json", input.getFullPathName(),
+                                    folder.getChildFile (juce::String ("again.") + c.output).getFullPathName() });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_EQ (juce::JSON::toString (juce::JSON::parse (run.output)["metadata"]), juce::JSON::toString (json));
 
     // Within the WAV family a broadcast chunk's coding history gains one
     // line for this render, and keeps every line it had.
