@@ -522,7 +522,7 @@ const Case cases[] = {
     { "tagged.flac", "flac", { "tags: 10 of 10 kept", "pictures: kept" } },
     { "tagged.flac",
       "w64",
-      { "tags: 0 of 10 kept (not carried across to W64)", "pictures: not kept (W64 has no place for it)" } },
+      { "tags: 2 of 10 kept (not carried across to W64)", "pictures: not kept (W64 has no place for it)" } },
     { "tagged.flac",
       "rf64",
       { "tags: 2 of 10 kept (not carried across to RF64)", "pictures: not kept (RF64 has no place for it)" } },
@@ -531,6 +531,11 @@ const Case cases[] = {
     { "ffmpeg-tags.wav", "flac", { "tags: 3 of 4 kept (not carried across to FLAC)" } },
     { "ffmpeg-tags.wav", "w64", { "tags: 4 of 4 kept" } },
     { "ffmpeg-tags.wav", "rf64", { "tags: 4 of 4 kept" } },
+    { "ffmpeg-tags.aiff", "wav", { "tags: 4 of 4 kept" } },
+    { "ffmpeg-tags.aiff", "aiff", { "tags: 4 of 4 kept" } },
+    { "ffmpeg-tags.aiff", "flac", { "tags: 4 of 4 kept" } },
+    { "ffmpeg-tags.aiff", "w64", { "tags: 4 of 4 kept" } },
+    { "ffmpeg-tags.aiff", "rf64", { "tags: 4 of 4 kept" } },
     { "long-comment.wav", "wav", { "tags: 5 of 5 kept" } },
     { "long-comment.wav", "aiff", { "tags: 1 of 5 kept (not carried across to AIFF)" } },
     { "long-comment.wav", "flac", { "tags: 2 of 5 kept (not carried across to FLAC)" } },
@@ -650,10 +655,7 @@ TEST_P (OtherToolsFixtures, TheSummarySaysWhatTheReadersFind)
 INSTANTIATE_TEST_SUITE_P (EveryFormat, OtherToolsFixtures, ::testing::ValuesIn (cases),
                           [] (const ::testing::TestParamInfo<Case>& param)
                           {
-                              return juce::String (param.param.fixture)
-                                         .upToLastOccurrenceOf (".", false, false)
-                                         .replaceCharacter ('-', '_')
-                                         .toStdString()
+                              return juce::String (param.param.fixture).replaceCharacters ("-.", "__").toStdString()
                                      + "_to_" + param.param.output;
                           });
 

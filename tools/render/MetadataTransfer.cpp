@@ -2,10 +2,12 @@
 
 #include "AiffInstrumentChunks.h"
 #include "AudioInput.h"
+#include "ChunkWriter.h"
 #include "CodingHistory.h"
 #include "CueList.h"
 #include "InputFile.h"
 #include "LargeWaveChunks.h"
+#include "TagChunks.h"
 
 #include <sndfile.h>
 
@@ -23,50 +25,6 @@ namespace
         return type == SF_FORMAT_RF64  ? std::optional (Container::rf64)
                : type == SF_FORMAT_W64 ? std::optional (Container::w64)
                                        : std::nullopt;
-    }
-
-    // The tags of a RIFF file's LIST/INFO chunks that libsndfile's fields
-    // hold, in the file's order; nothing when it has no such chunk. Read here
-    // because libsndfile drops every tag of a file whose INFO holds one long
-    // text (a comment of a few KiB).
-    std::optional<std::vector<std::pair<int, std::string>>> infoTagsFromChunks (const ChunkMetadata& chunks)
-    {
-        static constexpr std::pair<const char*, int> fields[] = {
-            { "INAM", SF_STR_TITLE },  { "ICOP", SF_STR_COPYRIGHT }, { "ISFT", SF_STR_SOFTWARE },
-            { "IART", SF_STR_ARTIST }, { "ICMT", SF_STR_COMMENT },   { "ICRD", SF_STR_DATE },
-            { "IPRD", SF_STR_ALBUM },  { "IGNR", SF_STR_GENRE },     { "ITRK", SF_STR_TRACKNUMBER },
-        };
-
-        std::optional<std::vector<std::pair<int, std::string>>> tags;
-
-        for (const auto& chunk : chunks.chunks)
-        {
-            const auto& body = chunk.body;
-            const auto* bytes = static_cast<const char*> (body.getData());
-
-            if (chunks.family == ChunkFamily::aiff || std::memcmp (chunk.id, "LIST", 4) != 0 || body.getSize() < 4
-                || std::memcmp (bytes, "INFO", 4) != 0)
-                continue;
-
-            tags.emplace();
-
-            for (size_t at = 4; at + 8 <= body.getSize();)
-            {
-                const auto size = static_cast<size_t> (juce::ByteOrder::littleEndianInt (bytes + at + 4));
-
-                if (size > body.getSize() - at - 8)
-                    break;
-
-                for (const auto& [id, field] : fields)
-                    if (std::memcmp (bytes + at, id, 4) == 0)
-                        if (const auto length = ::strnlen (bytes + at + 8, size); length > 0)
-                            tags->emplace_back (field, std::string (bytes + at + 8, length));
-
-                at += 8 + size + (size & 1);
-            }
-        }
-
-        return tags;
     }
 
     // What a file carries as libsndfile reads it, and from an RF64 or W64
@@ -87,8 +45,14 @@ namespace
                 if (auto cues = cuesFromChunks (*chunks))
                     metadata.cues = std::move (*cues);
 
-                if (auto tags = infoTagsFromChunks (*chunks))
+                if (auto tags = tagsFromChunks (*chunks))
+                {
+                    for (const auto& tag : metadata.tags)
+                        if (! inTextChunks (chunks->family, tag.first))
+                            tags->push_back (tag);
+
                     metadata.tags = std::move (*tags);
+                }
             }
 
         return metadata;
@@ -159,7 +123,16 @@ void MetadataTransfer::offer (AudioOutputFile& file, const OutputEncoding& encod
     if (encoding.container == Container::aiff)
         file.setMetadataChunks ({}, aiffInstrumentChunks (fields));
     else if (takesLargeWaveChunks (encoding.container))
-        file.setMetadataChunks ({}, largeWaveChunks (encoding.container, fields, sampleRate));
+    {
+        juce::MemoryOutputStream after;
+        after << largeWaveChunks (encoding.container, fields, sampleRate);
+
+        // libsndfile writes no tags into a W64.
+        if (const auto info = infoListBody (fields.tags); encoding.container == Container::w64 && ! info.isEmpty())
+            writeChunk (after, ChunkFamily::w64, "LIST", info);
+
+        file.setMetadataChunks ({}, after.getMemoryBlock());
+    }
 }
 
 juce::Result MetadataTransfer::complete (const juce::File& written) const
