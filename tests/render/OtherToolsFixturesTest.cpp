@@ -42,6 +42,13 @@ juce::String outputOf (const juce::StringArray& command)
     return output;
 }
 
+// The file's tags as ffprobe names them (its "format" tags).
+juce::var ffprobeTags (const juce::File& file)
+{
+    return juce::JSON::parse (outputOf ({ "ffprobe", "-v", "error", "-show_entries", "format_tags", "-of", "json",
+                                          file.getFullPathName() }))["format"]["tags"];
+}
+
 bool isRiff (const juce::File& file)
 {
     return file.hasFileExtension ("wav;rf64;w64");
@@ -117,9 +124,9 @@ juce::String textOf (const juce::MemoryBlock& bytes)
 juce::String commonTagName (juce::String name)
 {
     static const std::map<juce::String, juce::String> names {
-        { "inam", "title" },       { "iart", "artist" },   { "icmt", "comment" },     { "isft", "software" },
-        { "ignr", "genre" },       { "icrd", "date" },     { "icop", "copyright" },   { "iprd", "album" },
-        { "itrk", "tracknumber" }, { "author", "artist" }, { "encoder", "software" },
+        { "inam", "title" },       { "iart", "artist" },       { "icmt", "comment" },   { "isft", "software" },
+        { "ignr", "genre" },       { "icrd", "date" },         { "icop", "copyright" }, { "iprd", "album" },
+        { "itrk", "tracknumber" }, { "track", "tracknumber" }, { "author", "artist" },  { "encoder", "software" },
     };
     name = name.toLowerCase();
     const auto found = names.find (name);
@@ -270,9 +277,7 @@ std::vector<juce::String> broadcastOf (const juce::File& file, const ChunkMetada
     {
         // ffprobe names the fields its own way: description as comment,
         // the originator as encoded_by.
-        const auto probe = juce::JSON::parse (outputOf (
-            { "ffprobe", "-v", "error", "-show_entries", "format_tags", "-of", "json", file.getFullPathName() }));
-        const auto tags = probe["format"]["tags"];
+        const auto tags = ffprobeTags (file);
 
         if (! tags.hasProperty ("time_reference"))
             return {};
@@ -297,8 +302,10 @@ std::vector<juce::String> broadcastOf (const juce::File& file, const ChunkMetada
     return items;
 }
 
-// Tags as "name=text": INFO from the chunks, AIFF's text chunks through
-// ffprobe, a FLAC's Vorbis comments through metaflac, repeated keys each.
+// Tags as "name=text": a FLAC's Vorbis comments through metaflac, repeated
+// keys each; an AIFF's text chunks, and a WAV's or RF64's INFO, through
+// ffprobe; INFO from the chunks where ffprobe cannot tell it from the
+// broadcast chunk's fields, and in a W64, which ffprobe reads no tags from.
 std::vector<juce::String> tagsOf (const juce::File& file, const ChunkMetadata* chunks)
 {
     std::vector<juce::String> items;
@@ -324,10 +331,13 @@ std::vector<juce::String> tagsOf (const juce::File& file, const ChunkMetadata* c
         return items;
     }
 
-    if (file.hasFileExtension ("aiff"))
+    // ffprobe reads an AIFF's text chunks, and a WAV's or RF64's INFO where no
+    // broadcast chunk lends its names (comment, date) to other fields.
+    const auto hasBroadcast = chunks != nullptr && ! chunksNamed (*chunks, "bext").empty();
+
+    if (file.hasFileExtension ("aiff") || (file.hasFileExtension ("wav;rf64") && ! hasBroadcast))
     {
-        const auto tags = juce::JSON::parse (outputOf ({ "ffprobe", "-v", "error", "-show_entries", "format_tags",
-                                                         "-of", "json", file.getFullPathName() }))["format"]["tags"];
+        const auto tags = ffprobeTags (file);
 
         if (auto* object = tags.getDynamicObject())
             for (const auto& property : object->getProperties())
@@ -638,12 +648,7 @@ TEST_P (OtherToolsFixtures, TheSummarySaysWhatTheReadersFind)
     // line for this render, and keeps every line it had.
     if (isRiff (input) && job.output.hasFileExtension ("wav;rf64"))
     {
-        const auto historyOf = [] (const juce::File& file)
-        {
-            return juce::JSON::parse (outputOf ({ "ffprobe", "-v", "error", "-show_entries", "format_tags", "-of",
-                                                  "json", file.getFullPathName() }))["format"]["tags"]["coding_history"]
-                .toString();
-        };
+        const auto historyOf = [] (const juce::File& file) { return ffprobeTags (file)["coding_history"].toString(); };
 
         if (const auto history = historyOf (input); history.isNotEmpty())
         {
