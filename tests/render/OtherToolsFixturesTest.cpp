@@ -645,10 +645,23 @@ TEST_P (OtherToolsFixtures, TheSummarySaysWhatTheReadersFind)
     EXPECT_EQ (juce::JSON::toString (juce::JSON::parse (run.output)["metadata"]), juce::JSON::toString (json));
 
     // Within the WAV family a broadcast chunk's coding history gains one
-    // line for this render, and keeps every line it had.
-    if (isRiff (input) && job.output.hasFileExtension ("wav;rf64"))
+    // line for this render, and keeps every line it had (read by ffprobe; in
+    // a W64, which it reads no metadata from, after the chunk's fixed fields).
+    if (isRiff (input) && isRiff (job.output))
     {
-        const auto historyOf = [] (const juce::File& file) { return ffprobeTags (file)["coding_history"].toString(); };
+        const auto historyOf = [] (const juce::File& file)
+        {
+            if (! file.hasFileExtension ("w64"))
+                return ffprobeTags (file)["coding_history"].toString();
+
+            juce::FileInputStream stream (file);
+            const auto chunks = readChunkMetadata (stream);
+            const auto bext = chunks.has_value() ? chunksNamed (*chunks, "bext") : std::vector<const CarriedChunk*> {};
+            return bext.empty() || bext[0]->body.getSize() < 602
+                       ? juce::String()
+                       : textOf (juce::MemoryBlock (static_cast<const char*> (bext[0]->body.getData()) + 602,
+                                                    bext[0]->body.getSize() - 602));
+        };
 
         if (const auto history = historyOf (input); history.isNotEmpty())
         {
