@@ -182,7 +182,7 @@ void MetadataTransfer::nameWhatHasNoPlace (MetadataOutcome& outcome) const
         }
 
         // None of them went across, not even as libsndfile reads them.
-        if (outcome.find (whole.key) == nullptr)
+        if (whole.count > 0 && outcome.find (whole.key) == nullptr)
             outcome.add ({ whole.name, whole.key, whole.count, 0, reason });
     };
 
