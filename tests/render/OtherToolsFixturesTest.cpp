@@ -407,11 +407,18 @@ std::vector<juce::String> itemsOf (const juce::String& kind, const juce::File& f
         return loopsOf (*chunks);
 
     const std::map<juce::String, const char*> wholeChunks {
-        { "iXML", "iXML" }, { "XMP", "_PMX" }, { "comments", "COMT" }, { "application data", "APPL" }
+        { "iXML", "iXML" },       { "XMP", "_PMX" }, { "comments", "COMT" }, { "application data", "APPL" },
+        { "instrument", "inst" },
     };
 
     if (const auto found = wholeChunks.find (kind); found != wholeChunks.end())
         return bodiesOf (*chunks, found->second);
+
+    if (kind.startsWith ("chunk '")) // one the renderer does not know
+        return bodiesOf (*chunks, kind.fromFirstOccurrenceOf ("'", false, false)
+                                      .upToLastOccurrenceOf ("'", false, false)
+                                      .paddedRight (' ', 4)
+                                      .toRawUTF8());
 
     ADD_FAILURE() << "no reader here for '" << kind << "'";
     return {};
@@ -479,78 +486,228 @@ std::ostream& operator<< (std::ostream& os, const Case& c)
 const Case cases[] = {
     { "field-recorder.wav",
       "wav",
-      { "time reference and description: kept", "tags: 2 of 2 kept", "iXML: kept", "cue points: 1000 of 1000 kept",
-        "cue names: 1000 of 1000 kept" } },
+      {
+          "time reference and description: kept",
+          "tags: 2 of 2 kept",
+          "iXML: kept",
+          "XMP: kept",
+          "chunk 'rcdr': kept",
+          "cue points: 1000 of 1000 kept",
+          "cue names: 1000 of 1000 kept",
+      } },
     { "field-recorder.wav",
       "aiff",
-      { "time reference and description: not kept (AIFF output does not carry them)", "cue points: 1000 of 1000 kept",
-        "cue names: 1000 of 1000 kept", "tags: 1 of 2 kept (not carried across to AIFF)",
-        "iXML: not kept (AIFF has no place for it)" } },
+      {
+          "time reference and description: not kept (AIFF output does not carry them)",
+          "cue points: 1000 of 1000 kept",
+          "cue names: 1000 of 1000 kept",
+          "tags: 1 of 2 kept (not carried across to AIFF)",
+          "iXML: not kept (AIFF has no place for it)",
+          "XMP: not kept (AIFF has no place for it)",
+          "chunk 'rcdr': not kept (AIFF has no place for it)",
+      } },
     { "field-recorder.wav",
       "flac",
-      { "time reference and description: not kept (FLAC has no place for them)",
-        "cue points: 0 of 1000 kept (FLAC has no place for them)",
-        "cue names: 0 of 1000 kept (FLAC has no place for them)", "tags: 1 of 2 kept (not carried across to FLAC)",
-        "iXML: not kept (FLAC has no place for it)" } },
+      {
+          "time reference and description: not kept (FLAC has no place for them)",
+          "cue points: 0 of 1000 kept (FLAC has no place for them)",
+          "cue names: 0 of 1000 kept (FLAC has no place for them)",
+          "tags: 1 of 2 kept (not carried across to FLAC)",
+          "iXML: not kept (FLAC has no place for it)",
+          "XMP: not kept (FLAC has no place for it)",
+          "chunk 'rcdr': not kept (FLAC has no place for it)",
+      } },
     { "field-recorder.wav",
       "w64",
-      { "time reference and description: kept", "tags: 2 of 2 kept", "iXML: kept", "cue points: 1000 of 1000 kept",
-        "cue names: 1000 of 1000 kept" } },
+      {
+          "time reference and description: kept",
+          "tags: 2 of 2 kept",
+          "iXML: kept",
+          "XMP: kept",
+          "chunk 'rcdr': kept",
+          "cue points: 1000 of 1000 kept",
+          "cue names: 1000 of 1000 kept",
+      } },
     { "field-recorder.wav",
       "rf64",
-      { "time reference and description: kept", "tags: 2 of 2 kept", "iXML: kept", "cue points: 1000 of 1000 kept",
-        "cue names: 1000 of 1000 kept" } },
-    { "sampler-loops.wav", "wav", { "loop points and root note: 2 of 2 kept" } },
-    { "sampler-loops.wav", "aiff", { "loop points and root note: 2 of 2 kept" } },
-    { "sampler-loops.wav", "flac", { "loop points and root note: 0 of 2 kept (FLAC has no place for them)" } },
-    { "sampler-loops.wav", "w64", { "loop points and root note: 2 of 2 kept" } },
-    { "sampler-loops.wav", "rf64", { "loop points and root note: 2 of 2 kept" } },
+      {
+          "time reference and description: kept",
+          "tags: 2 of 2 kept",
+          "iXML: kept",
+          "XMP: kept",
+          "chunk 'rcdr': kept",
+          "cue points: 1000 of 1000 kept",
+          "cue names: 1000 of 1000 kept",
+      } },
+    { "sampler-loops.wav",
+      "wav",
+      {
+          "loop points and root note: 2 of 2 kept",
+      } },
+    { "sampler-loops.wav",
+      "aiff",
+      {
+          "loop points and root note: 2 of 2 kept",
+      } },
+    { "sampler-loops.wav",
+      "flac",
+      {
+          "loop points and root note: 0 of 2 kept (FLAC has no place for them)",
+      } },
+    { "sampler-loops.wav",
+      "w64",
+      {
+          "loop points and root note: 2 of 2 kept",
+      } },
+    { "sampler-loops.wav",
+      "rf64",
+      {
+          "loop points and root note: 2 of 2 kept",
+      } },
     { "markers-detune.aiff",
       "wav",
-      { "cue points: kept", "cue names: kept", "loop points and root note: kept",
-        "comments: not kept (WAV has no place for it)" } },
-    { "markers-detune.aiff", "aiff", { "comments: kept", "markers: 3 of 3 kept", "loop points and root note: kept" } },
+      {
+          "cue points: kept",
+          "cue names: kept",
+          "loop points and root note: kept",
+          "comments: not kept (WAV has no place for it)",
+      } },
+    { "markers-detune.aiff",
+      "aiff",
+      {
+          "comments: kept",
+          "markers: 3 of 3 kept",
+          "loop points and root note: kept",
+      } },
     { "markers-detune.aiff",
       "flac",
-      { "cue points: not kept (FLAC has no place for them)", "cue names: not kept (FLAC has no place for them)",
-        "loop points and root note: not kept (FLAC has no place for them)",
-        "comments: not kept (FLAC has no place for it)" } },
+      {
+          "cue points: not kept (FLAC has no place for them)",
+          "cue names: not kept (FLAC has no place for them)",
+          "loop points and root note: not kept (FLAC has no place for them)",
+          "comments: not kept (FLAC has no place for it)",
+      } },
     { "markers-detune.aiff",
       "w64",
-      { "cue points: kept", "cue names: kept", "loop points and root note: kept",
-        "comments: not kept (W64 has no place for it)" } },
+      {
+          "cue points: kept",
+          "cue names: kept",
+          "loop points and root note: kept",
+          "comments: not kept (W64 has no place for it)",
+      } },
     { "markers-detune.aiff",
       "rf64",
-      { "cue points: kept", "cue names: kept", "loop points and root note: kept",
-        "comments: not kept (RF64 has no place for it)" } },
+      {
+          "cue points: kept",
+          "cue names: kept",
+          "loop points and root note: kept",
+          "comments: not kept (RF64 has no place for it)",
+      } },
     { "tagged.flac",
       "wav",
-      { "tags: 2 of 10 kept (not carried across to WAV)", "pictures: not kept (WAV has no place for it)" } },
+      {
+          "tags: 2 of 10 kept (not carried across to WAV)",
+          "pictures: not kept (WAV has no place for it)",
+      } },
     { "tagged.flac",
       "aiff",
-      { "tags: 2 of 10 kept (not carried across to AIFF)", "pictures: not kept (AIFF has no place for it)" } },
-    { "tagged.flac", "flac", { "tags: 10 of 10 kept", "pictures: kept" } },
+      {
+          "tags: 2 of 10 kept (not carried across to AIFF)",
+          "pictures: not kept (AIFF has no place for it)",
+      } },
+    { "tagged.flac",
+      "flac",
+      {
+          "tags: 10 of 10 kept",
+          "pictures: kept",
+      } },
     { "tagged.flac",
       "w64",
-      { "tags: 2 of 10 kept (not carried across to W64)", "pictures: not kept (W64 has no place for it)" } },
+      {
+          "tags: 2 of 10 kept (not carried across to W64)",
+          "pictures: not kept (W64 has no place for it)",
+      } },
     { "tagged.flac",
       "rf64",
-      { "tags: 2 of 10 kept (not carried across to RF64)", "pictures: not kept (RF64 has no place for it)" } },
-    { "ffmpeg-tags.wav", "wav", { "tags: 4 of 4 kept" } },
-    { "ffmpeg-tags.wav", "aiff", { "tags: 2 of 4 kept (not carried across to AIFF)" } },
-    { "ffmpeg-tags.wav", "flac", { "tags: 3 of 4 kept (not carried across to FLAC)" } },
-    { "ffmpeg-tags.wav", "w64", { "tags: 4 of 4 kept" } },
-    { "ffmpeg-tags.wav", "rf64", { "tags: 4 of 4 kept" } },
-    { "ffmpeg-tags.aiff", "wav", { "tags: 4 of 4 kept" } },
-    { "ffmpeg-tags.aiff", "aiff", { "tags: 4 of 4 kept" } },
-    { "ffmpeg-tags.aiff", "flac", { "tags: 4 of 4 kept" } },
-    { "ffmpeg-tags.aiff", "w64", { "tags: 4 of 4 kept" } },
-    { "ffmpeg-tags.aiff", "rf64", { "tags: 4 of 4 kept" } },
-    { "long-comment.wav", "wav", { "tags: 5 of 5 kept" } },
-    { "long-comment.wav", "aiff", { "tags: 1 of 5 kept (not carried across to AIFF)" } },
-    { "long-comment.wav", "flac", { "tags: 2 of 5 kept (not carried across to FLAC)" } },
-    { "long-comment.wav", "w64", { "tags: 5 of 5 kept" } },
-    { "long-comment.wav", "rf64", { "tags: 5 of 5 kept" } },
+      {
+          "tags: 2 of 10 kept (not carried across to RF64)",
+          "pictures: not kept (RF64 has no place for it)",
+      } },
+    { "ffmpeg-tags.wav",
+      "wav",
+      {
+          "tags: 4 of 4 kept",
+      } },
+    { "ffmpeg-tags.wav",
+      "aiff",
+      {
+          "tags: 2 of 4 kept (not carried across to AIFF)",
+      } },
+    { "ffmpeg-tags.wav",
+      "flac",
+      {
+          "tags: 3 of 4 kept (not carried across to FLAC)",
+      } },
+    { "ffmpeg-tags.wav",
+      "w64",
+      {
+          "tags: 4 of 4 kept",
+      } },
+    { "ffmpeg-tags.wav",
+      "rf64",
+      {
+          "tags: 4 of 4 kept",
+      } },
+    { "ffmpeg-tags.aiff",
+      "wav",
+      {
+          "tags: 4 of 4 kept",
+      } },
+    { "ffmpeg-tags.aiff",
+      "aiff",
+      {
+          "tags: 4 of 4 kept",
+      } },
+    { "ffmpeg-tags.aiff",
+      "flac",
+      {
+          "tags: 4 of 4 kept",
+      } },
+    { "ffmpeg-tags.aiff",
+      "w64",
+      {
+          "tags: 4 of 4 kept",
+      } },
+    { "ffmpeg-tags.aiff",
+      "rf64",
+      {
+          "tags: 4 of 4 kept",
+      } },
+    { "long-comment.wav",
+      "wav",
+      {
+          "tags: 5 of 5 kept",
+      } },
+    { "long-comment.wav",
+      "aiff",
+      {
+          "tags: 1 of 5 kept (not carried across to AIFF)",
+      } },
+    { "long-comment.wav",
+      "flac",
+      {
+          "tags: 2 of 5 kept (not carried across to FLAC)",
+      } },
+    { "long-comment.wav",
+      "w64",
+      {
+          "tags: 5 of 5 kept",
+      } },
+    { "long-comment.wav",
+      "rf64",
+      {
+          "tags: 5 of 5 kept",
+      } },
 };
 
 class OtherToolsFixtures : public RenderFolder, public ::testing::WithParamInterface<Case>
@@ -603,10 +760,6 @@ TEST_P (OtherToolsFixtures, TheSummarySaysWhatTheReadersFind)
         EXPECT_EQ (keptAndDropped[fate.key], std::pair (fate.kept, fate.count - fate.kept));
         const auto in = itemsOf (fate.name, input, scratch);
         const auto out = itemsOf (fate.name, job.output, scratch);
-
-        if (fate.name.startsWith ("chunk '") || fate.name == "instrument")
-            continue; // no such kind in these files
-
         EXPECT_EQ (static_cast<int> (in.size()), fate.count);
         EXPECT_EQ (itemsInBoth (in, out), fate.kept);
     }
