@@ -95,7 +95,10 @@ report saved-state "$log" "$status" "$seconds" "$corpus"
 
 # Audio files: a file is read to its end however long, so inputs stay small
 # (a few KiB of compressed audio already decode to minutes), and an input that
-# takes more than a few seconds is a hang.
+# takes more than a few seconds is a hang. It starts from the seeds, the
+# regressions and the files other programs wrote (tests/fixtures/other-tools:
+# a field recorder's take, a sampler's loops, a tagged FLAC...), of which it
+# reads the first 16 KiB.
 audio_corpus="$build_dir/audio-corpus"
 audio_log="$build_dir/fuzz-audio.log"
 mkdir -p "$audio_corpus"
@@ -103,7 +106,8 @@ status=0
 run_started=$SECONDS
 "$build_dir/tests/fuzz/quillfern-fuzz-audio-input" -max_total_time="$audio_seconds" -timeout=5 -max_len=16384 \
   -rss_limit_mb=1024 -artifact_prefix="$findings/" -print_final_stats=1 \
-  "$audio_corpus" tests/fuzz/audio-seeds tests/fuzz/audio-regressions >"$audio_log" 2>&1 || status=$?
+  "$audio_corpus" tests/fuzz/audio-seeds tests/fuzz/audio-regressions tests/fixtures/other-tools \
+  >"$audio_log" 2>&1 || status=$?
 part_took "audio files" $((SECONDS - run_started))
 report audio-input "$audio_log" "$status" "$audio_seconds" "$audio_corpus"
 echo "fuzz: total $((SECONDS - started)) s"

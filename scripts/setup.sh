@@ -37,6 +37,9 @@ test_packages=(
   xvfb xauth imagemagick jalv jackd2 fonts-noto-cjk fonts-inter
   # A desktop at 200 %, announced over XSETTINGS as GTK desktops do.
   xsettingsd
+  # The renderer's metadata read back by other programs' readers (ffprobe,
+  # metaflac, sndfile-info), and the tools that wrote its fixtures.
+  ffmpeg sox flac sndfile-programs
 )
 # The Windows x64 cross build and Wine to run it (scripts/windows.sh).
 windows_packages=(

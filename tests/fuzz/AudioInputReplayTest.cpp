@@ -1,5 +1,6 @@
-// The audio fuzzer's seeds and every input it ever failed on, through the
-// fuzzer's own checks without libFuzzer.
+// The audio fuzzer's seeds, the files other programs wrote that it starts
+// from too, and every input it ever failed on, through the fuzzer's own
+// checks without libFuzzer.
 #include "fuzz/AudioInputCheck.h"
 
 #include <juce_events/juce_events.h>
@@ -19,7 +20,8 @@ TEST (AudioInputFuzzInputs, EveryStoredInputKeepsTheInvariants)
     ASSERT_GE (quillfern::fuzz::storedInputsIn (QUILLFERN_AUDIO_SEEDS_DIR).size(), 3);
 
     quillfern::fuzz::expectStoredInputsKeepTheInvariants (
-        quillfern::fuzz::checkReadingAudio, processor, { QUILLFERN_AUDIO_SEEDS_DIR, QUILLFERN_AUDIO_REGRESSIONS_DIR });
+        quillfern::fuzz::checkReadingAudio, processor,
+        { QUILLFERN_AUDIO_SEEDS_DIR, QUILLFERN_OTHER_TOOLS_FIXTURES_DIR, QUILLFERN_AUDIO_REGRESSIONS_DIR });
 }
 
 // Each stored input through a whole render as the program runs it, picture
@@ -30,7 +32,8 @@ TEST (AudioInputFuzzInputs, EveryStoredInputRendersOrFailsToAnEnd)
     const auto folder = quillfern::test::makeTemporaryFolder ("quillfern-replay");
     ASSERT_TRUE (folder.isDirectory());
 
-    for (const auto* stored : { QUILLFERN_AUDIO_SEEDS_DIR, QUILLFERN_AUDIO_REGRESSIONS_DIR })
+    for (const auto* stored :
+         { QUILLFERN_AUDIO_SEEDS_DIR, QUILLFERN_OTHER_TOOLS_FIXTURES_DIR, QUILLFERN_AUDIO_REGRESSIONS_DIR })
     {
         for (const auto& file : quillfern::fuzz::storedInputsIn (stored))
         {

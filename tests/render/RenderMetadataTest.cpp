@@ -324,7 +324,8 @@ TEST_F (RenderMetadata, EachFixtureIntoEachFormatKeepsWhatTheFormatHolds)
         { "tagged.flac", "tagged-out.rf64", { "tags" }, {} },
         { "tagged.flac", "tagged-out.aiff", { "tags" }, {} },
         { "tagged.flac", "tagged-out.flac", { "tags" }, {} },
-        { "tagged.flac", "tagged-out.w64", {}, { "tags" } },
+        // libsndfile writes no tags into a W64: the renderer writes them as INFO.
+        { "tagged.flac", "tagged-out.w64", { "tags" }, {} },
     };
 
     for (const auto& c : cases)

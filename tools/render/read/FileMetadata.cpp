@@ -190,8 +190,13 @@ void offerMetadata (SNDFILE* file, Container container, const FileMetadata& meta
         sf_command (file, SFC_SET_INSTRUMENT, &instrument, sizeof (instrument));
     }
 
+    // libsndfile refuses to read back an AIFF whose text chunk holds 8 KiB
+    // or more; such a text stays out, and the read-back names it.
+    constexpr size_t longestAiffText = 8191;
+
     for (const auto& [kind, text] : metadata.tags)
-        sf_set_string (file, kind, text.c_str());
+        if (container != Container::aiff || text.size() <= longestAiffText)
+            sf_set_string (file, kind, text.c_str());
 }
 
 MetadataOutcome compareMetadata (const FileMetadata& input, const FileMetadata& written, Container container)
@@ -250,8 +255,12 @@ MetadataOutcome compareMetadata (const FileMetadata& input, const FileMetadata& 
             fate.kept = input.sameAs (written, kind) ? fate.count : 0;
         }
 
+        // A Vorbis comment or an AIFF's text chunks have room for any tag; a
+        // tag that did not come through was not taken across, or was changed
+        // on the way (libsndfile adds its name to the software's).
         if (fate.kept < fate.count)
-            fate.reason = whyNotKept (container);
+            fate.reason = kind == MetadataKind::tags ? "not carried across to " + containerName (container)
+                                                     : whyNotKept (container);
 
         outcome.add (fate);
     }

@@ -86,7 +86,9 @@ juce::MemoryBlock aiffInstrumentChunks (const FileMetadata& metadata)
     inst.writeByte (clampedByte (instrument.key_hi, 0, 127));
     inst.writeByte (clampedByte (instrument.velocity_lo, 1, 127));
     inst.writeByte (clampedByte (instrument.velocity_hi, 1, 127));
-    bigEndian16 (inst, std::clamp (instrument.gain, -32768, 32767));
+    // The instrument comes from another family's sampler chunk, which has no
+    // gain (libsndfile's 1 there is no figure in decibels): unity, 0 dB.
+    bigEndian16 (inst, 0);
 
     for (int i = 0; i < 2; ++i)
     {

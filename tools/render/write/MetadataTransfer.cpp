@@ -6,8 +6,12 @@
 #include "render/read/CueList.h"
 #include "render/read/InputFile.h"
 #include "render/write/LargeWaveChunks.h"
+#include "render/write/ChunkWriter.h"
+#include "render/read/TagChunks.h"
 
 #include <sndfile.h>
+
+#include <cstring>
 
 namespace quillfern::render
 {
@@ -34,11 +38,22 @@ namespace
             if (auto stream = openInputFile (file, ignored); stream != nullptr)
                 readLargeWaveChunks (*container, *stream, metadata);
 
-        // Every cue with its name, where the file's chunks hold them.
+        // Every cue with its name and every tag, where the file's chunks hold them.
         if (auto stream = openInputFile (file, ignored); stream != nullptr)
             if (const auto chunks = readChunkMetadata (*stream))
+            {
                 if (auto cues = cuesFromChunks (*chunks))
                     metadata.cues = std::move (*cues);
+
+                if (auto tags = tagsFromChunks (*chunks))
+                {
+                    for (const auto& tag : metadata.tags)
+                        if (! inTextChunks (chunks->family, tag.first))
+                            tags->push_back (tag);
+
+                    metadata.tags = std::move (*tags);
+                }
+            }
 
         return metadata;
     }
@@ -108,7 +123,16 @@ void MetadataTransfer::offer (AudioOutputFile& file, const OutputEncoding& encod
     if (encoding.container == Container::aiff)
         file.setMetadataChunks ({}, aiffInstrumentChunks (fields));
     else if (takesLargeWaveChunks (encoding.container))
-        file.setMetadataChunks ({}, largeWaveChunks (encoding.container, fields, sampleRate));
+    {
+        juce::MemoryOutputStream after;
+        after << largeWaveChunks (encoding.container, fields, sampleRate);
+
+        // libsndfile writes no tags into a W64.
+        if (const auto info = infoListBody (fields.tags); encoding.container == Container::w64 && ! info.isEmpty())
+            writeChunk (after, ChunkFamily::w64, "LIST", info);
+
+        file.setMetadataChunks ({}, after.getMemoryBlock());
+    }
 }
 
 juce::Result MetadataTransfer::complete (const juce::File& written) const
@@ -144,6 +168,8 @@ void MetadataTransfer::nameWhatHasNoPlace (MetadataOutcome& outcome) const
     // Counted as the input holds them, where libsndfile reads fewer.
     const auto countWhole = [&outcome, this] (const MetadataFate& whole)
     {
+        const auto reason = "not carried across to " + containerName (container);
+
         for (auto& fate : outcome.fates)
         {
             if (fate.key == whole.key && whole.count > fate.count)
@@ -151,9 +177,13 @@ void MetadataTransfer::nameWhatHasNoPlace (MetadataOutcome& outcome) const
                 fate.count = whole.count;
 
                 if (fate.reason.isEmpty())
-                    fate.reason = "not carried across to " + containerName (container);
+                    fate.reason = reason;
             }
         }
+
+        // None of them went across, not even as libsndfile reads them.
+        if (whole.count > 0 && outcome.find (whole.key) == nullptr)
+            outcome.add ({ whole.name, whole.key, whole.count, 0, reason });
     };
 
     const auto noPlace = [&outcome, this] (MetadataFate fate)
