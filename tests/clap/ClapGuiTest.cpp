@@ -313,11 +313,19 @@ TEST_P (ClapEditorAtScale, ShowsTheEditorsPixelsAndFollowsTheHost)
     EXPECT_EQ (width, static_cast<uint32_t> (editorWidth * scale));
     gui->destroy (&p);
 
-    // In the host's window: after its first poll, the editor at the
-    // defaults, every pixel as drawn off screen at that scale.
+    // In the host's window: once it has painted after its first poll (a
+    // busy machine may take a while), the editor at the defaults, every pixel
+    // as drawn off screen at that scale.
     HostWindow window;
     open (window, scale);
-    pump (3 * tickMs);
+    const auto showsKnobs = [&] (int depthFrame, int snapFrame)
+    {
+        const auto shown = window.capture (editorWidth * scale, editorHeight * scale);
+        return maxDifference (shown, depthKnob * scale, knobFrame ("depthKnob", depthFrame, scale)) == 0
+               && maxDifference (shown, snapKnob * scale, knobFrame ("snapKnob", snapFrame, scale)) == 0;
+    };
+    EXPECT_TRUE (pumpUntil ([&] { return showsKnobs (19, 38); }));
+    pump (tickMs);
     const auto atDefaults = keep (window.capture (editorWidth * scale, editorHeight * scale), "defaults");
     EXPECT_EQ (offScreenEditorFoundIn (atDefaults, scale), "editor found at 0,0, largest difference 0\n(status 0)");
 
