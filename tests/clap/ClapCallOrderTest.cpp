@@ -4,10 +4,12 @@
 // wrong thread or out of order through the host's log, refuses what cannot
 // be done and stays safe; and an instance destroyed once processing has
 // stopped leaves the module as good as new.
+#include "clap/ClapAudioThread.h"
 #include "clap/ClapFixture.h"
 #include "support/TestSignal.h"
 
 #include <functional>
+#include <thread>
 
 namespace
 {
@@ -130,6 +132,93 @@ TEST_F (ClapCallOrderTest, AnInstanceDestroyedAfterProcessingLeavesTheModuleAsNe
         ClapPlugin next (clapModule(), host);
         ASSERT_TRUE (next.activate (44100.0, 1, 256));
         EXPECT_EQ (next.render<float> (signal, 256), first);
+    }
+}
+
+// Our host's own check, without which the tear-down's empty list would say
+// nothing: each host function the format allows on the main thread only,
+// called from the audio thread, is reported by name; the same calls on the
+// main thread are not, nor request_flush anywhere but the audio thread.
+TEST (ClapHostChecks, MainThreadFunctionsCalledFromTheAudioThreadAreReported)
+{
+    ClapHost host;
+    const auto* h = host.get();
+    const auto extension = [h] (const char* id) { return h->get_extension (h, id); };
+    const auto* params = static_cast<const clap_host_params_t*> (extension (CLAP_EXT_PARAMS));
+    const auto* state = static_cast<const clap_host_state_t*> (extension (CLAP_EXT_STATE));
+    const auto* latency = static_cast<const clap_host_latency_t*> (extension (CLAP_EXT_LATENCY));
+    const auto* gui = static_cast<const clap_host_gui_t*> (extension (CLAP_EXT_GUI));
+    const auto* timers = static_cast<const clap_host_timer_support_t*> (extension (CLAP_EXT_TIMER_SUPPORT));
+    ASSERT_TRUE (params != nullptr && state != nullptr && latency != nullptr && gui != nullptr && timers != nullptr);
+    const auto mainThreadOnly = [&]
+    {
+        params->rescan (h, CLAP_PARAM_RESCAN_VALUES);
+        state->mark_dirty (h);
+        latency->changed (h);
+        gui->resize_hints_changed (h);
+        clap_id timer = CLAP_INVALID_ID;
+        timers->register_timer (h, 20, &timer);
+        timers->unregister_timer (h, timer);
+    };
+    mainThreadOnly();
+    params->request_flush (h);
+    EXPECT_EQ (host.wrongThreadCalls(), std::vector<std::string>());
+
+    ClapHost::onAudioThread (mainThreadOnly);
+    ClapHost::onAudioThread ([&] { params->request_flush (h); });
+    std::thread ([&] { params->request_flush (h); }).join(); // another thread of the plug-in's: allowed
+    EXPECT_EQ (
+        host.wrongThreadCalls(),
+        (std::vector<std::string> { "params.rescan", "state.mark_dirty", "latency.changed", "gui.resize_hints_changed",
+                                    "timer_support.register_timer", "timer_support.unregister_timer",
+                                    "params.request_flush (on the audio thread)" }));
+}
+
+// An instance taken out of a running host: the audio thread processes it
+// block after block, with parameter changes, while the main thread does what
+// hosts do meanwhile (the plug-in's timer, values, saving the state); then
+// the host lets go in the format's order (processing stopped on the audio
+// thread, which runs on; deactivated and destroyed on the main thread).
+// Nothing is reported on either side, and what was heard up to the stop is
+// exactly what an undisturbed instance renders.
+TEST_F (ClapCallOrderTest, AnInstanceTakenOutWhileTheAudioThreadRunsOn)
+{
+    const auto ids = plugin->parameterIds();
+    const auto signal = testSignal (2, 256 * 400, 5);
+    std::vector<ParamChange> changes;
+    for (uint32_t frame = 0; frame < 256 * 400; frame += 1733)
+        changes.push_back ({ frame, ids[1 + (frame / 1733) % 2], (frame % 997) / 997.0 });
+
+    for (const int blocks : { 1, 12, 90 })
+    {
+        SCOPED_TRACE (blocks);
+        auto instance = makePlugin();
+        ASSERT_TRUE (instance->activate (48000.0, 1, 256));
+        std::vector<std::vector<float>> heard;
+        {
+            ClapAudioThread audio (instance->get(), signal, changes, 256);
+            while (audio.blocksDone() < blocks)
+            {
+                host.runTimers (instance->get());
+                for (const auto id : ids)
+                    EXPECT_GE (instance->parameterValue (id), 0.0);
+                EXPECT_FALSE (instance->saveState().empty());
+            }
+            audio.letGo();
+            instance->deactivate();
+            instance.reset(); // destroyed while the audio thread runs on
+            EXPECT_TRUE (audio.started());
+            EXPECT_TRUE (audio.allContinued());
+            heard = audio.rendered();
+        }
+        ASSERT_GE (heard[0].size(), 256u * static_cast<size_t> (blocks));
+
+        ClapPlugin undisturbed (clapModule(), host);
+        ASSERT_TRUE (undisturbed.activate (48000.0, 1, 256));
+        std::vector<std::vector<float>> input;
+        for (const auto& channel : signal)
+            input.emplace_back (channel.begin(), channel.begin() + static_cast<long> (heard[0].size()));
+        EXPECT_EQ (undisturbed.render<float> (input, 256, changes), heard);
     }
 }
 

@@ -178,13 +178,17 @@ void ClapHost::called (const char* what, bool mainThreadOnly)
 
 void ClapHost::onAudioThread (const std::function<void()>& work)
 {
-    std::thread audio (
-        [&work]
+    audioThread (work).join();
+}
+
+std::thread ClapHost::audioThread (std::function<void()> work)
+{
+    return std::thread (
+        [work = std::move (work)]
         {
             isAudioThread = true;
             work();
         });
-    audio.join();
 }
 
 std::vector<ClapHost::LogEntry> ClapHost::log() const

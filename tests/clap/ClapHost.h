@@ -11,6 +11,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quillfern::test
@@ -29,6 +30,8 @@ public:
     // Runs `work` on a thread of its own that the thread check reports as the
     // audio thread, and waits for it. The constructing thread is the main thread.
     static void onAudioThread (const std::function<void()>& work);
+    // The same, left running: the caller joins it.
+    static std::thread audioThread (std::function<void()> work);
 
     struct LogEntry
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/LoopbackHttpServer.h"
+#include "support/PictureDifference.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -15,10 +16,6 @@ namespace quillfern::test
 // The editor's window as the framework would draw it, off screen, at a display
 // scale (device pixels per editor pixel).
 juce::Image snapshot (juce::Component& component, float scale = 1.0f);
-
-// The largest difference of any colour channel between `area` of `image` and
-// the whole of `expected` placed at the area's origin.
-int maxDifference (const juce::Image& image, juce::Rectangle<int> area, const juce::Image& expected);
 
 // One 193 x 193 frame of a knob strip.
 juce::Image stripFrame (const char* png, int pngSize, int frame);
