@@ -2,13 +2,7 @@
 # library in third_party/ from the same effect and editor as the other formats.
 # Its id is fixed forever: hosts store projects under it, so it never follows
 # the web host that test builds point elsewhere.
-# Not yet in the Windows build.
-if(WIN32)
-  set(_quillfern_clap_default OFF)
-else()
-  set(_quillfern_clap_default ON)
-endif()
-option(QUILLFERN_BUILD_CLAP "Build the CLAP module" ${_quillfern_clap_default})
+option(QUILLFERN_BUILD_CLAP "Build the CLAP module" ON)
 if(NOT QUILLFERN_BUILD_CLAP)
   return()
 endif()
@@ -32,7 +26,8 @@ endforeach()
 target_link_libraries(Quillfern_CLAP PRIVATE clap_juce_extensions QuillfernEditor)
 
 # Hosts find the module by `clap_entry` alone; the engine's own symbols and
-# the libraries' stay inside it.
+# the libraries' stay inside it. (A Windows module exports what is marked for
+# export, which is `clap_entry` alone.)
 if(NOT WIN32)
   set(_quillfern_clap_exports "${PROJECT_SOURCE_DIR}/Builds/clap/exports.map")
   target_link_options(Quillfern_CLAP PRIVATE "-Wl,--version-script=${_quillfern_clap_exports}")

@@ -11,10 +11,11 @@ set(QUILLFERN_MANIFEST_FILE "${PROJECT_SOURCE_DIR}/Builds/windows/Quillfern.mani
 configure_file("${PROJECT_SOURCE_DIR}/Builds/windows/Quillfern.rc.in" "${CMAKE_BINARY_DIR}/Quillfern.rc" @ONLY)
 set_property(SOURCE "${CMAKE_BINARY_DIR}/Quillfern.rc" APPEND PROPERTY OBJECT_DEPENDS "${QUILLFERN_MANIFEST_FILE}")
 
-# Both modules carry the same resources and ship stripped. The VST 2 module is
-# "Quillfern.dll" (hosts look for that, not "libQuillfern.dll"); the VST3 one
-# is "Quillfern.vst3" inside its bundle, as the framework lays it out.
-foreach(module Quillfern_VST Quillfern_VST3)
+# Every module carries the same resources and ships stripped. The VST 2 module
+# is "Quillfern.dll" (hosts look for that, not "libQuillfern.dll"); the VST3 one
+# is "Quillfern.vst3" inside its bundle, as the framework lays it out; the CLAP
+# one "Quillfern.clap" (cmake/Clap.cmake).
+foreach(module Quillfern_VST Quillfern_VST3 Quillfern_CLAP)
   if(TARGET ${module})
     target_sources(${module} PRIVATE "${CMAKE_BINARY_DIR}/Quillfern.rc")
     target_link_options(${module} PRIVATE $<$<CONFIG:Release>:-s>)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The Windows x64 modules, VST 2 "Quillfern.dll" and the VST3 bundle
-# "Quillfern.vst3", their setup program and a zip of both: installs the mingw-w64 cross toolchain and Wine from
-# Debian, builds the static libraries they link, cross-builds them (Release,
+# The Windows x64 modules, VST 2 "Quillfern.dll", the VST3 bundle
+# "Quillfern.vst3" and CLAP "Quillfern.clap", their setup program and a zip of
+# them: installs the mingw-w64 cross toolchain and Wine from Debian, builds
+# the static libraries they link, cross-builds them (Release,
 # stripped, static) in build-windows/, and runs the Windows checks: the module
 # files, and the modules, their editors and the engine under Wine, against the
 # Linux module's render (made in build-tests/ when missing); then prints the
@@ -62,6 +63,7 @@ step "Linux reference render" linux_reference
 step "cross build" cross_build "$@"
 echo "== windows: VST 2 module: $windows_dir/Quillfern_artefacts/Release/VST/Quillfern.dll"
 echo "== windows: VST3 module: $windows_dir/Quillfern_artefacts/Release/VST3/Quillfern.vst3"
+echo "== windows: CLAP module: $windows_dir/Quillfern_artefacts/Release/CLAP/Quillfern.clap"
 echo "== windows: setup program and zip: $(ls "$windows_dir"/Quillfern-*-win64-setup.exe "$windows_dir"/Quillfern-*-win64.zip | tr '\n' ' ')"
 step "Wine prefix" env WINEPREFIX="$(pwd)/$windows_dir/wine-prefix" tests/windows/wine-prefix.sh
 step "checks under Wine" checks

@@ -1,16 +1,16 @@
-; The Windows setup program: puts the VST3 bundle in the folder the VST3 format
-; fixes, the VST 2 module in a folder the user chooses (by default the one
+; The Windows setup program: puts the VST3 bundle and the CLAP module in the
+; folders their formats fix, the VST 2 module in a folder the user chooses (by default the one
 ; hosts register), and registers an uninstaller that takes away exactly what
 ; was installed. Built by makensis from the Windows build (cmake/WindowsSetup.cmake):
 ;   makensis -DVERSION=1.0.1 -DMANUFACTURER=... -DVST2_MODULE=... -DVST3_MODULE=...
-;            -DLICENSE_FILE=... -DOUTFILE=... Quillfern.nsi
+;            -DCLAP_MODULE=... -DLICENSE_FILE=... -DOUTFILE=... Quillfern.nsi
 ; Silent: setup.exe /S [/D=folder for the VST 2 module]; uninstall: "Uninstall Quillfern.exe" /S
 
 Unicode true
 ; A 64-bit setup for 64-bit modules: a 32-bit Windows refuses to start it,
 ; with its own message that the program does not run on this Windows.
 Target amd64-unicode
-; One solid stream whose dictionary spans both modules: the editor pictures
+; One solid stream whose dictionary spans the modules: the editor pictures
 ; that each carries are stored once.
 SetCompressor /SOLID lzma
 SetCompressorDictSize 64
@@ -27,6 +27,7 @@ ManifestDPIAware true
 !define SETUP_FOLDER "$PROGRAMFILES64\${MANUFACTURER}\${PRODUCT}"
 !define UNINSTALLER "Uninstall ${PRODUCT}.exe"
 !define VST3_BUNDLE "$COMMONFILES64\VST3\${PRODUCT}.vst3"
+!define CLAP_FOLDER "$COMMONFILES64\CLAP"
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -50,7 +51,7 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright ${MANUFACTURER}"
 !define MUI_PAGE_CUSTOMFUNCTION_PRE SkipVst2FolderUnlessChosen
 !define MUI_PAGE_HEADER_TEXT "Choose the VST 2 Folder"
 !define MUI_PAGE_HEADER_SUBTEXT "Choose where your host looks for VST 2 plug-ins."
-!define MUI_DIRECTORYPAGE_TEXT_TOP "Setup will put the VST 2 plug-in (${PRODUCT}.dll) in the folder below. Choose the folder your host scans for VST 2 plug-ins. (The VST3 plug-in always goes to $COMMONFILES64\VST3, where every VST3 host looks.)"
+!define MUI_DIRECTORYPAGE_TEXT_TOP "Setup will put the VST 2 plug-in (${PRODUCT}.dll) in the folder below. Choose the folder your host scans for VST 2 plug-ins. (The VST3 plug-in always goes to $COMMONFILES64\VST3 and the CLAP plug-in to ${CLAP_FOLDER}, where every host of those formats looks.)"
 !define MUI_DIRECTORYPAGE_TEXT_DESTINATION "Folder for VST 2 plug-ins"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
@@ -109,6 +110,14 @@ Function ${un}RemoveRecordedInstall
       RMDir "$COMMONFILES64\VST3"
     ${EndIf}
   ${EndIf}
+  ReadRegDWORD $1 HKLM "${UNINSTALL_KEY}" "Clap"
+  ${If} $1 == 1
+    Delete "${CLAP_FOLDER}\${PRODUCT}.clap"
+    ReadRegDWORD $1 HKLM "${UNINSTALL_KEY}" "CreatedClapFolder"
+    ${If} $1 == 1
+      RMDir "${CLAP_FOLDER}"
+    ${EndIf}
+  ${EndIf}
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
 FunctionEnd
 !macroend
@@ -130,6 +139,15 @@ Section "VST3 plug-in" SecVst3
   SetOutPath "${VST3_BUNDLE}\Contents\x86_64-win"
   File "/oname=${PRODUCT}.vst3" "${VST3_MODULE}"
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "Vst3" 1
+SectionEnd
+
+Section "CLAP plug-in" SecClap
+  ${IfNot} ${FileExists} "${CLAP_FOLDER}\*.*"
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "CreatedClapFolder" 1
+  ${EndIf}
+  SetOutPath "${CLAP_FOLDER}"
+  File "/oname=${PRODUCT}.clap" "${CLAP_MODULE}"
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "Clap" 1
 SectionEnd
 
 Section "VST 2 plug-in" SecVst2
@@ -171,6 +189,10 @@ Section "-Uninstall entry"
   StrCpy $2 0
   ${If} ${SectionIsSelected} ${SecVst3}
     ${GetSize} "${VST3_BUNDLE}" "/S=0K" $0 $1 $1
+    IntOp $2 $2 + $0
+  ${EndIf}
+  ${If} ${SectionIsSelected} ${SecClap}
+    ${GetSize} "${CLAP_FOLDER}" "/M=${PRODUCT}.clap /S=0K /G=0" $0 $1 $1
     IntOp $2 $2 + $0
   ${EndIf}
   ${If} ${SectionIsSelected} ${SecVst2}

@@ -45,7 +45,8 @@ void ClapPlugin::deactivate()
 std::vector<clap_id> ClapPlugin::parameterIds() const
 {
     std::vector<clap_id> ids;
-    const auto* params = extension<clap_plugin_params_t> (CLAP_EXT_PARAMS);
+    // Asked by fixtures before the test sees whether the module loaded.
+    const auto* params = created() ? extension<clap_plugin_params_t> (CLAP_EXT_PARAMS) : nullptr;
     for (uint32_t i = 0; params != nullptr && i < params->count (plugin); ++i)
     {
         clap_param_info_t info {};

@@ -136,7 +136,7 @@ TEST_F (ClapProcessTest, EachActivationStartsAfresh)
 TEST_F (ClapProcessTest, ProcessingAllocatesNothingOnceUnderWay)
 {
     if (! allocationCountingAvailable())
-        GTEST_SKIP() << "this build cannot count allocations (sanitizer)";
+        GTEST_SKIP() << "this build cannot count the module's allocations (sanitizer, or Windows)";
     const auto signal = testSignal (2, 8192, 13);
     std::vector<ParamChange> automation;
     for (uint32_t frame = 0; frame < 8192; frame += 97)

@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// A Windows module links its own runtime's heap (the modules are linked
+// statically), which a test program's replacements never see.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(_WIN32)
 #define QUILLFERN_COUNT_ALLOCATIONS 0
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
@@ -21,13 +23,13 @@ thread_local bool counting = false;
 thread_local long allocations = 0;
 thread_local long frees = 0;
 
-void noteAllocation() noexcept
+[[maybe_unused]] void noteAllocation() noexcept
 {
     if (counting)
         ++allocations;
 }
 
-void noteFree (void* p) noexcept
+[[maybe_unused]] void noteFree (void* p) noexcept
 {
     if (counting && p != nullptr)
         ++frees;

@@ -15,7 +15,8 @@ struct AllocationCount
     bool none() const noexcept { return allocations == 0 && frees == 0; }
 };
 
-// True when this build can count (not under a sanitizer, which owns malloc).
+// True when this build can count (not under a sanitizer, which owns malloc,
+// nor on Windows, where a module allocates from its own runtime).
 bool allocationCountingAvailable() noexcept;
 
 class ScopedAllocationCounter

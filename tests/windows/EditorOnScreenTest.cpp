@@ -8,6 +8,7 @@
 #include "support/UnmaskedTraps.h"
 #include "vst2/Vst2Module.h"
 #include "vst3/Vst3Plugin.h"
+#include "windows/EditorScreen.h"
 #include "windows/MessagePump.h"
 
 #include <gtest/gtest.h>
@@ -23,47 +24,11 @@
 namespace
 {
 using namespace quillfern::test;
+using quillfern::test::meanDifference; // beside the one for ink below
 
-constexpr int editorWidth = 643, editorHeight = 403, knobSize = 193;
-const juce::Rectangle<int> depthKnob { 76, 114, knobSize, knobSize }, snapKnob { 373, 114, knobSize, knobSize };
-const juce::Rectangle<int> lamp { 50, 28, 47, 47 };
 // Around the value texts below the knobs, with room for the glyphs' overhang.
 const juce::Rectangle<int> depthReadout { 140, 298, 64, 26 }, snapReadout { 437, 298, 64, 26 };
 constexpr int tickMs = 50;
-
-juce::Image picture (const char* name)
-{
-    return quillfern::test::committedPicture (juce::File (QUILLFERN_RESOURCES_DIR), name)
-        .convertedToFormat (juce::Image::RGB);
-}
-
-// Mean difference per channel (0 to 255) between two pictures of one size.
-double meanDifference (const juce::Image& a, const juce::Image& b)
-{
-    double sum = 0.0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-        {
-            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-            sum += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen())
-                   + std::abs (p.getBlue() - q.getBlue());
-        }
-    return sum / (3.0 * a.getWidth() * a.getHeight());
-}
-
-// The frame of a 65-frame strip that `shown` is closest to.
-int closestFrame (const juce::Image& strip, const juce::Image& shown, int frameSize = knobSize)
-{
-    int best = -1;
-    double bestDifference = 1e9;
-    for (int frame = 0; frame * frameSize < strip.getHeight(); ++frame)
-    {
-        const auto d = meanDifference (strip.getClippedImage ({ 0, frame * frameSize, frameSize, frameSize }), shown);
-        if (d < bestDifference)
-            bestDifference = d, best = frame;
-    }
-    return best;
-}
 
 // How much dark ink covers each pixel of a readout, against the bare panel.
 std::vector<double> inkCoverage (const juce::Image& shown, const juce::Image& panel)
@@ -90,121 +55,6 @@ double meanInk (const std::vector<double>& coverage)
     return meanDifference (coverage, std::vector<double> (coverage.size()));
 }
 
-// The display's dots per inch, as the calling thread sees it.
-int displayDpi()
-{
-    HDC screen = GetDC (nullptr);
-    const int dpi = GetDeviceCaps (screen, LOGPIXELSX);
-    ReleaseDC (nullptr, screen);
-    return dpi;
-}
-
-// Device pixels per 96 dots per inch, in whole steps (for the host window).
-int displayScale()
-{
-    return std::max (1, (displayDpi() + 95) / 96);
-}
-
-// The editor's size in device pixels at a display scale: whole pixels, every
-// partly covered one included (965 x 605 at 150 %).
-juce::Rectangle<int> editorSizeAt (double scale)
-{
-    return { 0, 0, static_cast<int> (std::ceil (editorWidth * scale - 1.0e-9)),
-             static_cast<int> (std::ceil (editorHeight * scale - 1.0e-9)) };
-}
-
-// A host's window, with room for the editor at the display's scale.
-class HostWindow
-{
-public:
-    HostWindow()
-        : window (CreateWindowExW (0, L"STATIC", L"host", WS_POPUP | WS_VISIBLE, 0, 0, 800 * displayScale(),
-                                   600 * displayScale(), nullptr, nullptr, GetModuleHandleW (nullptr), nullptr))
-    {
-    }
-    ~HostWindow() { DestroyWindow (window); }
-    HWND handle() const { return window; }
-
-private:
-    HWND window;
-};
-
-// Every window inside the host's, each before those inside it, with its client size.
-struct ChildWindow
-{
-    HWND handle;
-    int width, height;
-};
-
-std::vector<ChildWindow> childWindowsOf (HWND host)
-{
-    std::vector<ChildWindow> children;
-    EnumChildWindows (
-        host,
-        [] (HWND child, LPARAM data) -> BOOL
-        {
-            RECT r {};
-            GetClientRect (child, &r);
-            reinterpret_cast<std::vector<ChildWindow>*> (data)->push_back (
-                { child, r.right - r.left, r.bottom - r.top });
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM> (&children));
-    return children;
-}
-
-// The editor's window: the innermost window of the editor's size, in device
-// pixels on a display at `scale` times 96 dots per inch.
-HWND findEditorWindow (HWND host, double scale = 1.0)
-{
-    const auto size = editorSizeAt (scale);
-    HWND found = nullptr;
-    for (const auto& child : childWindowsOf (host))
-        if (child.width == size.getWidth() && child.height == size.getHeight())
-            found = child.handle;
-    return found;
-}
-
-// The client sizes of the host's windows, for a failure message.
-std::string windowSizes (HWND host)
-{
-    std::string sizes;
-    for (const auto& child : childWindowsOf (host))
-        sizes += " " + std::to_string (child.width) + "x" + std::to_string (child.height);
-    return sizes.empty() ? " none" : sizes;
-}
-
-// What the screen shows of the editor's window, in device pixels.
-juce::Image captureScreen (HWND editor, double scale = 1.0)
-{
-    const int width = editorSizeAt (scale).getWidth(), height = editorSizeAt (scale).getHeight();
-    POINT origin {};
-    ClientToScreen (editor, &origin);
-    HDC screen = GetDC (nullptr);
-    HDC memory = CreateCompatibleDC (screen);
-    BITMAPINFO info {};
-    info.bmiHeader = { sizeof (BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0 };
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection (screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    auto* previous = SelectObject (memory, bitmap);
-    BitBlt (memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY);
-    GdiFlush();
-
-    juce::Image image (juce::Image::RGB, width, height, false);
-    const auto* pixels = static_cast<const uint8_t*> (bits);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-        {
-            const auto* p = pixels + (y * width + x) * 4;
-            image.setPixelAt (x, y, juce::Colour (p[2], p[1], p[0]));
-        }
-    SelectObject (memory, previous);
-    DeleteObject (bitmap);
-    DeleteDC (memory);
-    ReleaseDC (nullptr, screen);
-    return image;
-}
-
 // One of the two modules with its editor open in a host window.
 class OpenEditor
 {
@@ -215,7 +65,7 @@ public:
     virtual float enableValue() = 0;
     virtual void idle() {}
     HWND editorWindow (double scale = 1.0) const { return findEditorWindow (host.handle(), scale); }
-    std::string windowSizes() const { return ::windowSizes (host.handle()); }
+    std::string windowSizes() const { return quillfern::test::windowSizes (host.handle()); }
 
     // Runs the host's message loop for a while.
     void pump (int milliseconds)
@@ -286,19 +136,6 @@ private:
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 };
-
-// Keeps what the screen showed, for a person to look at.
-void keep (const juce::Image& shown, const char* step)
-{
-    const auto name = juce::String (::testing::UnitTest::GetInstance()->current_test_info()->name())
-                          .fromLastOccurrenceOf ("/", false, false);
-    const auto file =
-        juce::File (QUILLFERN_CAPTURES_DIR).getChildFile ("editor-" + name.toLowerCase() + "-" + step + ".png");
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (shown, out);
-}
 
 struct EditorCase
 {

@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # The Windows setup program in a fresh Wine prefix, as an administrator would
 # run it: silent installs (default folders, the folder hosts register, /D=),
-# the test hosts loading the modules from where they were installed, a second
+# the test hosts loading the modules (VST3, VST 2, CLAP) from where they were installed, a second
 # install over the first, and a silent uninstall that takes away exactly what
 # was installed. Another maker's plug-ins are in both plug-in folders before
 # the first install, and must come through unchanged. With the VST3 SDK's
 # validator, the installed bundle must pass its extensive tests too.
 #
-# usage: setup_check.sh SETUP.exe PREFIX VST3_HOST.exe VST2_HOST.exe [VST3_VALIDATOR.exe]
+# usage: setup_check.sh SETUP.exe PREFIX VST3_HOST.exe VST2_HOST.exe CLAP_HOST.exe [VST3_VALIDATOR.exe]
 set -uo pipefail
-setup=$1 prefix=$2 vst3_host=$3 vst2_host=$4 validator=${5:-}
+setup=$1 prefix=$2 vst3_host=$3 vst2_host=$4 clap_host=$5 validator=${6:-}
 here=$(cd "$(dirname "$0")" && pwd)
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winedbg.exe="
 wine=/usr/lib/wine/wine64
@@ -25,6 +25,7 @@ win() { "$wine" "$@" < /dev/null; "$server" -w; }
 c=$prefix/drive_c
 programs="$c/Program Files"
 vst3="$programs/Common Files/VST3/Quillfern.vst3/Contents/x86_64-win/Quillfern.vst3"
+clap="$programs/Common Files/CLAP/Quillfern.clap"
 uninstaller="$programs/KORVIN-AUDIO/Quillfern/Uninstall Quillfern.exe"
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillfern'
 reg_value() { "$wine" reg query "$key" /v "$1" /reg:64 < /dev/null 2> /dev/null | tr -d '\r' | awk -v n="$1" '$1 == n { $1 = ""; $2 = ""; sub(/^ +/, ""); print }'; }
@@ -55,6 +56,7 @@ before=$(snapshot)
 # 1. Silent install into a prefix without a registered VST 2 folder.
 win "$setup" /S
 check "the VST3 module in Common Files\\VST3" test -f "$vst3"
+check "the CLAP module in Common Files\\CLAP" test -f "$clap"
 check "the VST 2 module in Program Files\\VSTPlugins" test -f "$programs/VSTPlugins/Quillfern.dll"
 check "the uninstaller" test -f "$uninstaller"
 check "display name" test "$(reg_value DisplayName)" = "Quillfern 1.0.1"
@@ -69,6 +71,8 @@ check "the VST3 host loads the installed bundle" env QUILLFERN_VST3_BUNDLE='C:\P
   "$wine" "$vst3_host" --gtest_brief=1 '--gtest_filter=Vst3Module.*-*Editor*'
 check "the VST 2 host loads the installed module" env QUILLFERN_VST2_MODULE='C:\Program Files\VSTPlugins\Quillfern.dll' \
   "$wine" "$vst2_host" --gtest_brief=1 '--gtest_filter=Vst2Table.*:WindowsModule.SoundsLike*'
+check "the CLAP host loads the installed module" env QUILLFERN_CLAP_MODULE='C:\Program Files\Common Files\CLAP\Quillfern.clap' \
+  "$wine" "$clap_host" --gtest_brief=1 '--gtest_filter=ClapModuleTest.*:ClapProcessTest.SoundsLike*'
 "$server" -w
 if [ -n "$validator" ]; then
   check "the VST3 SDK's validator passes the installed bundle" "$here/../validators/run_validator.sh" \
@@ -81,6 +85,7 @@ check "the other maker's VST3 bundle untouched by the install" test "$(others_su
 win "$setup" /S
 check "one VST3 module" test "$(count_named Quillfern.vst3)" -eq 1
 check "one VST 2 module" test "$(count_named Quillfern.dll)" -eq 1
+check "one CLAP module" test "$(count_named Quillfern.clap)" -eq 1
 check "one uninstaller" test "$(count_named 'Uninstall Quillfern.exe')" -eq 1
 
 # 4. /D= moves the VST 2 module; the folder made for it before goes, being empty.
@@ -102,6 +107,7 @@ check "the /D= folders gone" test ! -e "$c/Studio Plug-ins"
 # 6. Silent uninstall: our files, the folders we made and the key go; the user's file stays.
 win "$uninstaller" /S
 check "the VST3 module removed" test ! -e "$vst3"
+check "the CLAP module and the CLAP folder made for it removed" test ! -e "$programs/Common Files/CLAP"
 check "the VST 2 module removed" test ! -e "$c/Hosts/VST Plug-ins/Quillfern.dll"
 check "the user's file kept" test -f "$c/Hosts/VST Plug-ins/Other.dll"
 check "the other maker's VST3 bundle untouched by the uninstall" test "$(others_sum)" = "$others_before"
