@@ -28,6 +28,7 @@ struct EnginePass
     double* outR = nullptr; // may alias inR; not written in mono
     int numFrames = 0;      // 1 ... passFrames
     bool mono = false;
+    bool cleanInputs = false; // inputs read by the rule of InputCleaning.h
 
     // Stage 1's targets for these frames, found beforehand. At rest, its
     // envelopes stay where they are and pass the input unchanged; linked,

@@ -14,6 +14,7 @@
 
 #include "engine/EnginePass.h"
 #include "engine/EnvelopeSmoothing.h"
+#include "engine/InputCleaning.h"
 #include "engine/VectorMathKernels.h"
 
 #include <algorithm>
@@ -63,6 +64,17 @@ namespace
         return fromBits<D, U> (toBits<D, U> (x) & 0x7fffffffffffffffu);
     }
 
+    // Inputs as the engine reads them: by the rule of InputCleaning.h where
+    // the run asks for it (a vector comparison is false for NaN), else as they are.
+    template <bool clean, typename D, typename U>
+    inline __attribute__ ((always_inline)) D readInput (D x) noexcept
+    {
+        if constexpr (! clean)
+            return x;
+        const auto magnitude = magnitudeOf<D, U> (x);
+        return (magnitude >= quietestKept) & (magnitude <= loudestKept) ? x : D {};
+    }
+
     // Whether any bit of v is set, in one or two instructions where the set has them.
     template <typename U>
     inline __attribute__ ((always_inline)) bool anyOf (U v) noexcept
@@ -103,7 +115,7 @@ namespace
     // A stage's targets for a run of frames. Where every magnitude of a group
     // lies under skipBelow (at or above the silence floor, and under the
     // knee), its targets are 0 without a logarithm: what the curve gives there.
-    template <typename D, typename U>
+    template <typename D, typename U, bool clean = false>
     TargetsFound findTargetsOf (const double* inL, const double* inR, int count, const StageCurve& curve,
                                 double skipBelow, double* targetsL, double* targetsR) noexcept
     {
@@ -112,8 +124,8 @@ namespace
         for (int i = 0; i < count; i += lanesOf<D>)
         {
             const auto some = count - i;
-            const auto magnitudeL = magnitudeOf<D, U> (loadSome<D> (inL + i, some));
-            const auto magnitudeR = magnitudeOf<D, U> (loadSome<D> (inR + i, some));
+            const auto magnitudeL = magnitudeOf<D, U> (readInput<clean, D, U> (loadSome<D> (inL + i, some)));
+            const auto magnitudeR = magnitudeOf<D, U> (readInput<clean, D, U> (loadSome<D> (inR + i, some)));
             largest = magnitudeL > largest ? magnitudeL : largest;
             largest = magnitudeR > largest ? magnitudeR : largest;
             D targetL {}, targetR {};
@@ -146,8 +158,8 @@ namespace
         return expOf<D, U> (load<D> (envelopes) * nepersPerDb);
     }
 
-    template <typename D, typename U>
-    void runPassOf (const EnginePass& p) noexcept
+    template <typename D, typename U, bool clean>
+    void runPassWith (const EnginePass& p) noexcept
     {
         constexpr int lanes = lanesOf<D>;
         // In groups; stage 2's targets for a group are found a group after
@@ -222,7 +234,8 @@ namespace
             // moment down by g, stage 2 gets 2 - g. In mono stage 1 leaves
             // its right output at 0, so that the right-hand limiter detector
             // sees twice the input.
-            const auto inL = loadSome<D> (p.inL + first, count), inR = loadSome<D> (p.inR + first, count);
+            const auto inL = readInput<clean, D, U> (loadSome<D> (p.inL + first, count));
+            const auto inR = readInput<clean, D, U> (loadSome<D> (p.inR + first, count));
             auto y1L = inL, y1R = inR;
             if (! p.boostAtRest)
             {
@@ -288,6 +301,15 @@ namespace
         }
     }
 
+    template <typename D, typename U>
+    void runPassOf (const EnginePass& p) noexcept
+    {
+        if (p.cleanInputs)
+            runPassWith<D, U, true> (p);
+        else
+            runPassWith<D, U, false> (p);
+    }
+
     // One instruction set's kernels, for its entry in the dispatch table.
     template <typename D, typename U>
     struct KernelsOf
@@ -302,7 +324,9 @@ namespace
             forEach<D> (in, out, count, 1.0, [] (D x) { return log10Of<D, U> (x); });
         }
 
-        static constexpr KernelTable table { scaledExp, log10, findTargetsOf<D, U>, runPassOf<D, U>, allEqualOf<D, U> };
+        static constexpr KernelTable table { scaledExp,           log10,
+                                             findTargetsOf<D, U>, findTargetsOf<D, U, true>,
+                                             runPassOf<D, U>,     allEqualOf<D, U> };
     };
 } // namespace
 } // namespace quillfern::vectormath
