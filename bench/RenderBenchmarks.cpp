@@ -4,9 +4,9 @@
 // rendered one after another and several at once.
 #include "BenchmarkSignals.h"
 
-#include "render/JobPool.h"
-#include "render/Renderer.h"
-#include "render/SignalMeter.h"
+#include "render/process/JobPool.h"
+#include "render/process/Renderer.h"
+#include "render/measure/SignalMeter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,11 +1,11 @@
 #include "fuzz/AudioInputCheck.h"
 
-#include "render/AudioInput.h"
-#include "render/ChunkReader.h"
-#include "render/FileMetadata.h"
-#include "render/LargeWaveChunks.h"
-#include "render/Renderer.h"
-#include "render/SignalMeter.h"
+#include "render/read/AudioInput.h"
+#include "render/read/ChunkReader.h"
+#include "render/read/FileMetadata.h"
+#include "render/write/LargeWaveChunks.h"
+#include "render/process/Renderer.h"
+#include "render/measure/SignalMeter.h"
 
 #include <cmath>
 

@@ -5,7 +5,7 @@
 #include <juce_events/juce_events.h>
 
 #include "fuzz/StoredInputs.h"
-#include "render/Renderer.h"
+#include "render/process/Renderer.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

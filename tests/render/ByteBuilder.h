@@ -1,6 +1,6 @@
 #pragma once
 
-#include "render/ChunkLayout.h"
+#include "render/read/ChunkLayout.h"
 
 #include <juce_core/juce_core.h>
 

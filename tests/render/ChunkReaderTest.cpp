@@ -1,8 +1,8 @@
 #include "ByteBuilder.h"
 
-#include "render/AudioInput.h"
-#include "render/ChunkReader.h"
-#include "render/ChunkWriter.h"
+#include "render/read/AudioInput.h"
+#include "render/read/ChunkReader.h"
+#include "render/write/ChunkWriter.h"
 
 #include <gtest/gtest.h>
 

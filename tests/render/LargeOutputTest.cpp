@@ -2,10 +2,10 @@
 #include "SparseImage.h"
 #include "SoundFileSupport.h"
 
-#include "render/LargeWaveChunks.h"
-#include "render/Renderer.h"
-#include "render/SoundFileSink.h"
-#include "render/WrittenAudioCheck.h"
+#include "render/write/LargeWaveChunks.h"
+#include "render/process/Renderer.h"
+#include "render/write/SoundFileSink.h"
+#include "render/write/WrittenAudioCheck.h"
 
 #include <gtest/gtest.h>
 

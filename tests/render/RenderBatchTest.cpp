@@ -1,6 +1,6 @@
 #include "RenderTestSupport.h"
 
-#include "render/Renderer.h"
+#include "render/process/Renderer.h"
 
 #include "engine/QuillfernAudioProcessor.h"
 
@@ -285,8 +285,7 @@ TEST_F (RenderCommandLine, AKilledRenderLeavesNothingBehind)
     const auto before = filesUnder (folder);
 
     RendererProcess process ({ "--force", path ("long.wav"), path ("out.wav") });
-    juce::Thread::sleep (400);
-    ASSERT_FALSE (process.waitForExit (0)) << "finished too soon to be killed; make the input longer";
+    ASSERT_TRUE (process.waitUntilItWritesUnnamedIn (folder, 60000)) << "finished before it was seen writing";
     process.sendSignal (SIGKILL); // no handler runs
     ASSERT_TRUE (process.waitForExit (10000));
 

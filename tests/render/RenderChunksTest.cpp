@@ -1,9 +1,9 @@
 #include "ByteBuilder.h"
 #include "RenderTestSupport.h"
 
-#include "render/ChunkMetadata.h"
-#include "render/Renderer.h"
-#include "render/Summary.h"
+#include "render/read/ChunkMetadata.h"
+#include "render/process/Renderer.h"
+#include "render/cli/Summary.h"
 
 #include <utility>
 #include <vector>

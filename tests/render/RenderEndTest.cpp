@@ -2,7 +2,7 @@
 // inputs that would block it, and signals wherever the run is.
 #include "RenderTestSupport.h"
 
-#include "render/SignalMeter.h"
+#include "render/measure/SignalMeter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "RenderTestSupport.h"
 #include "SoundFileSupport.h"
 
-#include "render/MetadataOutcome.h"
-#include "render/Renderer.h"
+#include "render/write/MetadataOutcome.h"
+#include "render/process/Renderer.h"
 
 #include <FLAC/metadata.h>
 #include <sndfile.h>

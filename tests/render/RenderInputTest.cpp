@@ -1,7 +1,7 @@
 #include "RenderTestSupport.h"
 
-#include "render/AudioInput.h"
-#include "render/Renderer.h"
+#include "render/read/AudioInput.h"
+#include "render/process/Renderer.h"
 
 #include <sndfile.h>
 

@@ -1,7 +1,7 @@
 #include "RenderTestSupport.h"
 
-#include "render/JobPool.h"
-#include "render/MeterThread.h"
+#include "render/process/JobPool.h"
+#include "render/measure/MeterThread.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,10 +1,10 @@
 #include "RenderTestSupport.h"
 
-#include "render/GainTrace.h"
-#include "render/PlotRecorder.h"
-#include "render/Renderer.h"
-#include "render/SignalMeter.h"
-#include "render/Summary.h"
+#include "render/measure/GainTrace.h"
+#include "render/measure/PlotRecorder.h"
+#include "render/process/Renderer.h"
+#include "render/measure/SignalMeter.h"
+#include "render/cli/Summary.h"
 
 #include "engine/QuillfernAudioProcessor.h"
 

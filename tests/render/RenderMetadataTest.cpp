@@ -2,10 +2,10 @@
 #include "SoundFileSupport.h"
 #include "SparseImage.h"
 
-#include "render/AiffInstrumentChunks.h"
-#include "render/ChunkWriter.h"
-#include "render/LargeWaveChunks.h"
-#include "render/Renderer.h"
+#include "render/write/AiffInstrumentChunks.h"
+#include "render/write/ChunkWriter.h"
+#include "render/write/LargeWaveChunks.h"
+#include "render/process/Renderer.h"
 
 #include <sndfile.h>
 

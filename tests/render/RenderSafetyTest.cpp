@@ -2,7 +2,7 @@
 // output and it is no input, and any name in any script can be rendered.
 #include "RenderTestSupport.h"
 
-#include "render/Renderer.h"
+#include "render/process/Renderer.h"
 
 #include <gtest/gtest.h>
 

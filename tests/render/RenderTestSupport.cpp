@@ -6,10 +6,12 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <spawn.h>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -194,6 +196,40 @@ bool RendererProcess::waitUntilItCatches (int signal, int timeoutMs)
                 return true;
 
         juce::Thread::sleep (5);
+    }
+
+    return false;
+}
+
+bool RendererProcess::waitUntilItWritesUnnamedIn (const juce::File& folder, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    const auto descriptors = "/proc/" + std::to_string (pid) + "/fd";
+    const auto unnamedHere = folder.getFullPathName().toStdString() + "/#";
+
+    while (juce::Time::getMillisecondCounterHiRes() < deadline && ! waitForExit (0))
+    {
+        // A file opened unnamed in a folder reads as "<folder>/#<inode> (deleted)".
+        if (auto* dir = ::opendir (descriptors.c_str()))
+        {
+            auto found = false;
+
+            while (auto* entry = ::readdir (dir))
+            {
+                char target[4096];
+                const auto length = ::readlink ((descriptors + "/" + entry->d_name).c_str(), target, sizeof (target) - 1);
+
+                if (length > 0 && std::string (target, static_cast<size_t> (length)).rfind (unnamedHere, 0) == 0)
+                    found = true;
+            }
+
+            ::closedir (dir);
+
+            if (found)
+                return true;
+        }
+
+        juce::Thread::sleep (1);
     }
 
     return false;

@@ -55,6 +55,10 @@ public:
     // slowly, under a sanitizer); false if it has none after timeoutMs.
     bool waitUntilItCatches (int signal, int timeoutMs);
 
+    // Waits until it holds open a file in `folder` that has no name there (an
+    // output it is still writing); false if it never does within timeoutMs.
+    bool waitUntilItWritesUnnamedIn (const juce::File& folder, int timeoutMs);
+
     // False if it still runs after timeoutMs.
     bool waitForExit (int timeoutMs);
 

@@ -1,11 +1,11 @@
 #include "RenderTestSupport.h"
 
-#include "render/DemoPattern.h"
-#include "render/ProgressBar.h"
-#include "render/RenderOptions.h"
-#include "render/StagedFile.h"
-#include "render/Renderer.h"
-#include "render/Summary.h"
+#include "render/cli/DemoPattern.h"
+#include "render/cli/ProgressBar.h"
+#include "render/cli/RenderOptions.h"
+#include "render/write/StagedFile.h"
+#include "render/process/Renderer.h"
+#include "render/cli/Summary.h"
 
 #include "support/LoopbackHttpServer.h"
 #include "support/UpdateServerSeam.h"

@@ -1,7 +1,7 @@
 #include "RenderTestSupport.h"
 #include "SoundFileSupport.h"
 
-#include "render/SampleQuantizer.h"
+#include "render/write/SampleQuantizer.h"
 
 #include <sndfile.h>
 

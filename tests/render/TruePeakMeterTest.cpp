@@ -1,6 +1,6 @@
 // The true-peak meter passes over quiet stretches; its figure must still be
 // the one libebur128 gives when it sees every sample.
-#include "render/TruePeakMeter.h"
+#include "render/measure/TruePeakMeter.h"
 
 #include <gtest/gtest.h>
 

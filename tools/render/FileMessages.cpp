@@ -1,4 +1,4 @@
-#include "FileMessages.h"
+#include "render/FileMessages.h"
 
 #include <cstring>
 

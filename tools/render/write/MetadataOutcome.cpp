@@ -1,0 +1,83 @@
+#include "render/write/MetadataOutcome.h"
+
+#include <algorithm>
+
+namespace quillfern::render
+{
+
+void MetadataOutcome::add (const MetadataFate& fate)
+{
+    const auto found = std::find_if (fates.begin(), fates.end(), [&fate] (const auto& f) { return f.key == fate.key; });
+
+    if (found == fates.end())
+    {
+        fates.push_back (fate);
+        return;
+    }
+
+    found->count += fate.count;
+    found->kept += fate.kept;
+
+    if (found->reason.isEmpty())
+        found->reason = fate.reason;
+}
+
+const MetadataFate* MetadataOutcome::find (const juce::String& key) const
+{
+    const auto found = std::find_if (fates.begin(), fates.end(), [&key] (const auto& f) { return f.key == key; });
+    return found != fates.end() ? &*found : nullptr;
+}
+
+juce::StringArray metadataLines (const MetadataOutcome& outcome)
+{
+    juce::StringArray lines;
+
+    for (const auto& fate : outcome.fates)
+    {
+        auto line = fate.name + ": ";
+
+        if (fate.count > 1)
+            line << fate.kept << " of " << fate.count << " kept";
+        else
+            line << (fate.kept == fate.count ? "kept" : "not kept");
+
+        if (fate.kept < fate.count && fate.reason.isNotEmpty())
+            line << " (" << fate.reason << ")";
+
+        lines.add (line);
+    }
+
+    return lines;
+}
+
+juce::var metadataJson (const MetadataOutcome& outcome)
+{
+    juce::Array<juce::var> kept, dropped;
+
+    for (const auto& fate : outcome.fates)
+    {
+        if (fate.kept > 0)
+        {
+            auto entry = std::make_unique<juce::DynamicObject>();
+            entry->setProperty ("kind", fate.key);
+            entry->setProperty ("count", fate.kept);
+            kept.add (entry.release());
+        }
+
+        if (fate.kept < fate.count)
+        {
+            auto entry = std::make_unique<juce::DynamicObject>();
+            entry->setProperty ("kind", fate.key);
+            entry->setProperty ("count", fate.count - fate.kept);
+            entry->setProperty ("reason", fate.reason);
+            dropped.add (entry.release());
+        }
+    }
+
+    auto object = std::make_unique<juce::DynamicObject>();
+    object->setProperty ("kept", kept);
+    object->setProperty ("dropped", dropped);
+    return object.release();
+}
+
+} // namespace quillfern::render
