@@ -189,6 +189,52 @@ TEST_P (EngineEquivalence, MovingAndSteadySettingsGiveTheSameBits)
     }
 }
 
+// The state block is the caller's: from envelopes above 0 dB (which the
+// engine itself never leaves), under it, or one of each, into silence, quiet
+// signal and hits, the engine still follows the reference.
+TEST_P (EngineEquivalence, MatchesTheReferenceFromAnyStartingState)
+{
+    auto material = std::vector<Frame> (3000, Frame { 0.0, 0.0 });
+    for (size_t i = 1000; i < material.size(); ++i)
+        material[i] = { 0.01 * std::sin (i * 0.05), (i / 300) % 2 ? 0.9 * std::sin (i * 0.03) : 0.0 };
+    const double starts[][4] = { { 6.0, 3.0, 6.0, 3.0 }, { 1e-3, -2.0, -4.0, 1e-300 }, { -12.0, -0.5, -12.0, 0.0 } };
+
+    for (const auto& start : starts)
+        for (const auto mono : { false, true })
+        {
+            double optimised[quillfern::engineStateSize] = {}, literal[quillfern::engineStateSize] = {};
+            for (auto* state : { optimised, literal })
+                std::tie (state[0], state[1], state[8], state[9]) =
+                    std::tuple { start[0], start[1], start[2], start[3] };
+
+            const auto n = material.size();
+            std::vector<double> left (n), right (n), depths (n, 0.3), snaps (n, 0.6);
+            for (size_t i = 0; i < n; ++i)
+                std::tie (left[i], right[i]) =
+                    std::pair { material[i].left, mono ? material[i].left : material[i].right };
+            auto outL = left, outR = right;
+            quillfern::TransientEngine engine;
+            for (size_t first = 0; first < n; first += 256)
+            {
+                const auto length = static_cast<int> (std::min<size_t> (256, n - first));
+                engine.processBlock (optimised, left.data() + first, right.data() + first, outL.data() + first,
+                                     outR.data() + first, length, 48000.0, depths.data() + first, snaps.data() + first,
+                                     mono);
+            }
+            for (size_t i = 0; i < n; ++i)
+            {
+                double rL = 0.0, rR = 0.0;
+                quillfern::reference::processTransientSample (literal, left[i], right[i], &rL, &rR, 48000.0, 0.3, 0.6,
+                                                              mono);
+                ASSERT_NEAR (outL[i], rL, tolerance) << "from " << start[0] << " dB, frame " << i;
+                if (! mono)
+                    ASSERT_NEAR (outR[i], rR, tolerance) << "from " << start[0] << " dB, frame " << i;
+            }
+            for (const auto k : { 0, 1, 8, 9 })
+                EXPECT_NEAR (optimised[k], literal[k], tolerance * 1e3) << "from " << start[0] << " dB, element " << k;
+        }
+}
+
 TEST_P (EngineEquivalence, FreeFunctionsMatchTheReference)
 {
     double optimised[quillfern::engineStateSize] = {};

@@ -18,6 +18,7 @@
 #include "engine/VectorMathKernels.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include <immintrin.h>
 
@@ -189,18 +190,39 @@ namespace
         const auto limiterAtRest = state[1] == 0.0 && state[9] == 0.0;
         auto firstMeasured = groups;
 
-        const auto smoothBoost = [&] (int i)
+        // With `decaying` (a std::bool_constant), the step toward targets of +0.
+        const auto smoothBoost = [&] (int i, auto decaying)
         {
-            const auto e = boost.step (EnvelopePair { p.boostTargetsL[i], p.boostTargetsR[i] });
+            EnvelopePair e;
+            if constexpr (decltype (decaying)::value)
+                e = boost.decayStep();
+            else
+                e = boost.step (EnvelopePair { p.boostTargetsL[i], p.boostTargetsR[i] });
             boostL[i] = e[0];
             boostR[i] = e[1];
         };
-        const auto smoothLimiter = [&] (int i)
+        const auto smoothLimiter = [&] (int i, auto decaying)
         {
-            const auto e = limiter.step (EnvelopePair { targetL[i], targetR[i] });
+            EnvelopePair e;
+            if constexpr (decltype (decaying)::value)
+                e = limiter.decayStep();
+            else
+                e = limiter.step (EnvelopePair { targetL[i], targetR[i] });
             limitL[i] = e[0];
             limitR[i] = e[1];
         };
+
+        // Where a stage's targets for a whole group are +0 and its envelopes
+        // at or under 0 dB, as between hits, its chain is one multiply a frame.
+        const auto decays =
+            [&] (const EnvelopeSmoothing& smoothing, const double* targetsL, const double* targetsR, int count)
+        {
+            return smoothing.atOrUnderZero()
+                   && ! anyOf (toBits<D, U> (loadSome<D> (targetsL, count))
+                               | toBits<D, U> (loadSome<D> (targetsR, count)));
+        };
+        const std::true_type decaying;
+        const std::false_type stepping;
 
         // Both chains of smoothing, frame by frame side by side, stage 1 on
         // group b and stage 2 on group l.
@@ -208,21 +230,56 @@ namespace
         {
             const auto boosting = ! p.boostAtRest && b >= 0 && b < groups;
             const auto limiting = l >= 0 && l < groups;
+            const auto boostDecays = boosting
+                                     && decays (boost, p.boostTargetsL + b * lanes, p.boostTargetsR + b * lanes,
+                                                std::min (lanes, n - b * lanes));
+            const auto limiterDecays = limiting && decays (limiter, targetL + l * lanes, targetR + l * lanes, lanes);
+
             if (boosting && limiting && b < groups - 1)
             {
-                for (int j = 0; j < lanes; ++j)
+                const auto both = [&] (auto boostWay, auto limiterWay)
                 {
-                    smoothBoost (b * lanes + j);
-                    smoothLimiter (l * lanes + j);
-                }
-                return;
+                    for (int j = 0; j < lanes; ++j)
+                    {
+                        smoothBoost (b * lanes + j, boostWay);
+                        smoothLimiter (l * lanes + j, limiterWay);
+                    }
+                };
+                if (boostDecays && limiterDecays)
+                    both (decaying, decaying);
+                else if (boostDecays)
+                    both (decaying, stepping);
+                else if (limiterDecays)
+                    both (stepping, decaying);
+                else
+                    both (stepping, stepping);
             }
-            if (boosting)
-                for (int i = b * lanes; i < std::min (n, (b + 1) * lanes); ++i)
-                    smoothBoost (i);
-            if (limiting)
-                for (int i = l * lanes; i < std::min (n, (l + 1) * lanes); ++i)
-                    smoothLimiter (i);
+            else
+            {
+                const auto one = [&] (int g, auto way, auto smoothFrame)
+                {
+                    for (int i = g * lanes; i < std::min (n, (g + 1) * lanes); ++i)
+                        smoothFrame (i, way);
+                };
+                if (boosting)
+                {
+                    if (boostDecays)
+                        one (b, decaying, smoothBoost);
+                    else
+                        one (b, stepping, smoothBoost);
+                }
+                if (limiting)
+                {
+                    if (limiterDecays)
+                        one (l, decaying, smoothLimiter);
+                    else
+                        one (l, stepping, smoothLimiter);
+                }
+            }
+            if (boostDecays)
+                boost.settle();
+            if (limiterDecays)
+                limiter.settle();
         };
 
         // Stage 1's gains for group g, and stage 2's input and targets.
