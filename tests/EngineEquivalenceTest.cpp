@@ -228,7 +228,9 @@ TEST_P (EngineEquivalence, MatchesTheReferenceFromAnyStartingState)
                                                               mono);
                 ASSERT_NEAR (outL[i], rL, tolerance) << "from " << start[0] << " dB, frame " << i;
                 if (! mono)
+                {
                     ASSERT_NEAR (outR[i], rR, tolerance) << "from " << start[0] << " dB, frame " << i;
+                }
             }
             for (const auto k : { 0, 1, 8, 9 })
                 EXPECT_NEAR (optimised[k], literal[k], tolerance * 1e3) << "from " << start[0] << " dB, element " << k;

@@ -10,8 +10,10 @@
 namespace quillfern
 {
 
-// The most frames one pass takes.
-constexpr int passFrames = 64;
+// The most frames one pass takes: as many as a host's usual block, so that
+// stage 2's smoothing, which trails stage 1's within a pass, runs alone only
+// for a few groups at its end.
+constexpr int passFrames = 256;
 
 // One stage's smoothing: the coefficients of an envelope's approach to its
 // target, deeper (attack) and shallower (release).

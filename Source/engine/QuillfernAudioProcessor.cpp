@@ -151,9 +151,9 @@ void QuillfernAudioProcessor::processInDoublePrecision (juce::AudioBuffer<double
 
     const auto sampleRate = getSampleRate();
     auto* state = engineState.get();
-    // Several of the engine's chunks at a time, so that it can run one
-    // chunk's limiter alongside the next chunk's compressor.
-    constexpr auto piece = 8 * quillfern::TransientEngine::chunkSize;
+    // In pieces of two of the engine's chunks, whose knob readings are kept
+    // on the stack.
+    constexpr auto piece = 2 * quillfern::TransientEngine::chunkSize;
 
     for (int start = 0; start < numSamples; start += piece)
     {
