@@ -73,7 +73,7 @@ namespace
         if constexpr (! clean)
             return x;
         const auto magnitude = magnitudeOf<D, U> (x);
-        return (magnitude >= quietestKept) & (magnitude <= loudestKept) ? x : D {};
+        return ((magnitude >= quietestKept) & (magnitude <= loudestKept)) ? x : D {};
     }
 
     // Whether any bit of v is set, in one or two instructions where the set has them.
@@ -221,8 +221,8 @@ namespace
                    && ! anyOf (toBits<D, U> (loadSome<D> (targetsL, count))
                                | toBits<D, U> (loadSome<D> (targetsR, count)));
         };
-        const std::true_type decaying;
-        const std::false_type stepping;
+        const std::true_type decaying {};
+        const std::false_type stepping {};
 
         // Both chains of smoothing, frame by frame side by side, stage 1 on
         // group b and stage 2 on group l.
