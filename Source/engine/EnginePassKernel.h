@@ -153,10 +153,21 @@ namespace
         return ! anyOf (differ);
     }
 
+    // expOf, sparing the reduction where no value of the vector needs it, as
+    // for gains of a few dB (a limiter's mostly are): the same bits at less
+    // than half the work.
+    template <typename D, typename U>
+    inline __attribute__ ((always_inline)) D expSparingReduction (D x) noexcept
+    {
+        if (anyOf ((U) (magnitudeOf<D, U> (x) > expUnreducedUpTo)))
+            return expOf<D, U> (x);
+        return expOfReduced (x);
+    }
+
     template <typename D, typename U>
     inline __attribute__ ((always_inline)) D gainsOf (const double* envelopes, double nepersPerDb) noexcept
     {
-        return expOf<D, U> (load<D> (envelopes) * nepersPerDb);
+        return expSparingReduction<D, U> (load<D> (envelopes) * nepersPerDb);
     }
 
     template <typename D, typename U, bool clean>
@@ -373,7 +384,7 @@ namespace
     {
         static void scaledExp (const double* in, double* out, int count, double scale) noexcept
         {
-            forEach<D> (in, out, count, scale, [] (D x) { return expOf<D, U> (x); });
+            forEach<D> (in, out, count, scale, [] (D x) { return expSparingReduction<D, U> (x); });
         }
 
         static void log10 (const double* in, double* out, int count) noexcept
