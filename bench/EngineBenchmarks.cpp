@@ -96,7 +96,7 @@ namespace
         if (state.error_occurred())
             return;
 
-        constexpr int count = 2 * TransientEngine::chunkSize;
+        constexpr int count = 128; // two channels of a 64-frame run
         std::mt19937 random (5);
         std::uniform_real_distribution<double> values (low, high);
         std::vector<double> in (count), out (count);

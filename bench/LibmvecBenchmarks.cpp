@@ -24,7 +24,7 @@ namespace quillfern::bench
 namespace
 {
 
-    constexpr int count = 2 * TransientEngine::chunkSize;
+    constexpr int count = 128; // two channels of a 64-frame run
 
     std::vector<double> values (double low, double high)
     {

@@ -1,6 +1,7 @@
 // The optimised engine against the literal reference, over long varied
 // material and every corner of the parameters, on each instruction set its
 // vector maths can pick: the two must agree to 1e-12.
+#include "engine/InputCleaning.h"
 #include "engine/TransientEngine.h"
 #include "reference/LiteralEngine.h"
 #include "support/ScopedInstructionSet.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cfenv>
+#include <limits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -187,6 +189,54 @@ TEST_P (EngineEquivalence, MovingAndSteadySettingsGiveTheSameBits)
     }
 }
 
+// The state block is the caller's: from envelopes above 0 dB (which the
+// engine itself never leaves), under it, or one of each, into silence, quiet
+// signal and hits, the engine still follows the reference.
+TEST_P (EngineEquivalence, MatchesTheReferenceFromAnyStartingState)
+{
+    auto material = std::vector<Frame> (3000, Frame { 0.0, 0.0 });
+    for (size_t i = 1000; i < material.size(); ++i)
+        material[i] = { 0.01 * std::sin (i * 0.05), (i / 300) % 2 ? 0.9 * std::sin (i * 0.03) : 0.0 };
+    const double starts[][4] = { { 6.0, 3.0, 6.0, 3.0 }, { 1e-3, -2.0, -4.0, 1e-300 }, { -12.0, -0.5, -12.0, 0.0 } };
+
+    for (const auto& start : starts)
+        for (const auto mono : { false, true })
+        {
+            double optimised[quillfern::engineStateSize] = {}, literal[quillfern::engineStateSize] = {};
+            for (auto* state : { optimised, literal })
+                std::tie (state[0], state[1], state[8], state[9]) =
+                    std::tuple { start[0], start[1], start[2], start[3] };
+
+            const auto n = material.size();
+            std::vector<double> left (n), right (n), depths (n, 0.3), snaps (n, 0.6);
+            for (size_t i = 0; i < n; ++i)
+                std::tie (left[i], right[i]) =
+                    std::pair { material[i].left, mono ? material[i].left : material[i].right };
+            auto outL = left, outR = right;
+            quillfern::TransientEngine engine;
+            for (size_t first = 0; first < n; first += 256)
+            {
+                const auto length = static_cast<int> (std::min<size_t> (256, n - first));
+                engine.processBlock (optimised, left.data() + first, right.data() + first, outL.data() + first,
+                                     outR.data() + first, length, 48000.0, depths.data() + first, snaps.data() + first,
+                                     mono);
+            }
+            for (size_t i = 0; i < n; ++i)
+            {
+                double rL = 0.0, rR = 0.0;
+                quillfern::reference::processTransientSample (literal, left[i], right[i], &rL, &rR, 48000.0, 0.3, 0.6,
+                                                              mono);
+                ASSERT_NEAR (outL[i], rL, tolerance) << "from " << start[0] << " dB, frame " << i;
+                if (! mono)
+                {
+                    ASSERT_NEAR (outR[i], rR, tolerance) << "from " << start[0] << " dB, frame " << i;
+                }
+            }
+            for (const auto k : { 0, 1, 8, 9 })
+                EXPECT_NEAR (optimised[k], literal[k], tolerance * 1e3) << "from " << start[0] << " dB, element " << k;
+        }
+}
+
 TEST_P (EngineEquivalence, FreeFunctionsMatchTheReference)
 {
     double optimised[quillfern::engineStateSize] = {};
@@ -241,6 +291,97 @@ TEST_P (EngineEquivalence, RaisesNoFloatingPointException)
                 EXPECT_EQ (raised & FE_DIVBYZERO, 0) << sampleRate << " Hz, mono " << mono << ", setting " << setting;
                 EXPECT_EQ (raised & FE_OVERFLOW, 0) << sampleRate << " Hz, mono " << mono << ", setting " << setting;
             }
+}
+
+// The processor's way in: the engine cleaning its input as it reads it, with
+// Depth and Snap given once for a run that holds them or per frame, gives
+// the bits that cleaning the run beforehand and giving every frame's
+// settings gives, whether the samples pass the rule, sit at its edges or
+// fall to it.
+TEST_P (EngineEquivalence, CleaningOnTheWayInGivesTheBitsOfCleaningBeforehand)
+{
+    constexpr auto floatLargest = static_cast<double> (std::numeric_limits<float>::max());
+    constexpr auto inf = std::numeric_limits<double>::infinity();
+    const double edges[] = { 1e-8,
+                             std::nextafter (1e-8, 0.0),
+                             -1e-8,
+                             5e-9,
+                             1e-300,
+                             std::numeric_limits<double>::denorm_min(),
+                             -0.0,
+                             floatLargest,
+                             -floatLargest,
+                             std::nextafter (floatLargest, inf),
+                             1e300,
+                             -std::numeric_limits<double>::max(),
+                             inf,
+                             -inf,
+                             std::numeric_limits<double>::quiet_NaN() };
+    auto material = variedMaterial (48000.0, 8);
+    for (size_t i = 0; i < material.size(); i += 37)
+    {
+        material[i].left = edges[(i / 37) % std::size (edges)];
+        if (i % 3 == 0)
+            material[i].right = edges[(i / 111 + 5) % std::size (edges)];
+    }
+    const auto n = material.size();
+
+    // Depth and Snap: steady, then moving at every frame, then in steps.
+    std::vector<double> depths (n), snaps (n);
+    for (size_t i = 0; i < n; ++i)
+    {
+        const auto part = 3 * i / n;
+        depths[i] = part == 0 ? 0.3 : part == 1 ? 0.5 + 0.5 * std::sin (i * 0.001) : (i / 90) % 2 ? 0.1 : 0.7;
+        snaps[i] = part == 0 ? 0.6 : part == 1 ? 0.5 + 0.5 * std::cos (i * 0.0007) : (i / 50) % 2 ? 1.0 : 0.4;
+    }
+
+    for (const auto mono : { false, true })
+    {
+        std::vector<double> left (n), right (n), cleanL (n), cleanR (n);
+        for (size_t i = 0; i < n; ++i)
+        {
+            left[i] = material[i].left;
+            right[i] = mono ? material[i].left : material[i].right;
+            cleanL[i] = quillfern::cleanedSample (left[i]);
+            cleanR[i] = quillfern::cleanedSample (right[i]);
+        }
+
+        quillfern::TransientEngine plain, cleaning;
+        double plainState[quillfern::engineStateSize] = {}, cleaningState[quillfern::engineStateSize] = {};
+        auto wantL = cleanL, wantR = cleanR, gotL = left, gotR = right; // in place, as the processor runs it
+        for (size_t start = 0, length = 1; start < n; start += length, length = (length * 7 + 3) % 700)
+        {
+            length = std::min (std::max<size_t> (length, 1), n - start);
+            const auto frames = static_cast<int> (length);
+            plain.processBlock (plainState, wantL.data() + start, wantR.data() + start, wantL.data() + start,
+                                wantR.data() + start, frames, 48000.0, depths.data() + start, snaps.data() + start,
+                                mono);
+
+            quillfern::RunOptions options;
+            options.mono = mono;
+            options.cleanInputs = true;
+            options.parametersHeld =
+                std::all_of (depths.begin() + (long) start, depths.begin() + (long) (start + length),
+                             [&] (double d) { return d == depths[start]; })
+                && std::all_of (snaps.begin() + (long) start, snaps.begin() + (long) (start + length),
+                                [&] (double s) { return s == snaps[start]; })
+                && (start / length) % 2 == 0; // held runs given both ways
+            cleaning.processBlock (cleaningState, gotL.data() + start, gotR.data() + start, gotL.data() + start,
+                                   gotR.data() + start, frames, 48000.0, depths.data() + start, snaps.data() + start,
+                                   options);
+        }
+
+        const auto where = std::string (mono ? "mono" : "stereo");
+        for (size_t i = 0; i < n; ++i)
+        {
+            ASSERT_EQ (std::memcmp (&wantL[i], &gotL[i], sizeof (double)), 0) << where << " frame " << i;
+            if (! mono)
+            {
+                ASSERT_EQ (std::memcmp (&wantR[i], &gotR[i], sizeof (double)), 0) << where << " frame " << i;
+            }
+        }
+        EXPECT_EQ (std::memcmp (plainState, cleaningState, sizeof plainState), 0) << where;
+    }
 }
 
 QUILLFERN_ON_EACH_INSTRUCTION_SET (EngineEquivalence);

@@ -1,4 +1,5 @@
 // The processor as a host drives it: paths, layouts, parameters, lifecycle.
+#include "engine/KnobReading.h"
 #include "engine/TransientEngine.h"
 #include "support/AllocationCounter.h"
 #include "support/ProcessorFixture.h"
@@ -8,6 +9,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <thread>
 
@@ -390,6 +392,38 @@ TEST (Processor, DepthAndSnapChangesLandAtTheNextSample)
             ASSERT_EQ (out.getSample (1, i), r) << i;
         }
     }
+}
+
+// A run is given to the engine with its knobs held only where every value
+// read in it is the first's, bit for bit: a change at any sample of the run,
+// of either knob, even to the other zero, sends every sample's values.
+TEST (Processor, KnobsCountAsHeldOnlyWhereNoSampleOfTheRunReadsAnotherValue)
+{
+    const float others[] = { 0.95f, -0.0f, std::nextafter (0.3f, 1.0f), std::numeric_limits<float>::quiet_NaN() };
+    for (const auto length : { 1, 2, 63, 64, 65, 512 })
+        for (const auto knob : { 0, 1 })
+            for (const auto other : others)
+                for (int changeAt = 0; changeAt <= length; ++changeAt)
+                {
+                    // Depth reads 0.3 and Snap 0.0 until `changeAt`, where one of them reads `other`.
+                    int reads[2] = {};
+                    const auto reader = [&] (int which, float before) {
+                        return [&, which, before]
+                        { return which == knob && reads[which]++ >= changeAt ? other : before; };
+                    };
+                    float depths[512], snaps[512];
+                    const auto held =
+                        quillfern::readKnobsAtEverySample (reader (0, 0.3f), reader (1, 0.0f), depths, snaps, length);
+
+                    ASSERT_EQ (held, changeAt == 0 || changeAt == length)
+                        << "length " << length << ", knob " << knob << ", change at " << changeAt;
+                    for (int i = 0; i < length; ++i)
+                    {
+                        const auto want = i >= changeAt ? other : (knob == 0 ? 0.3f : 0.0f);
+                        const auto got = knob == 0 ? depths[i] : snaps[i];
+                        ASSERT_EQ (std::memcmp (&got, &want, sizeof got), 0) << "sample " << i;
+                    }
+                }
 }
 
 // A host can write values that are not numbers (a type-in box parsing "nan",

@@ -160,13 +160,15 @@ TEST_P (VectorMath, SpecialValuesAreTheCLibrarys)
 // result is the one it has alone.
 TEST_P (VectorMath, AValuesResultDoesNotDependOnItsRun)
 {
+    // Half of them of a few dB, where exp needs no reduction, among others
+    // that need it, and across the edge between both.
     std::mt19937_64 random (3);
-    std::uniform_real_distribution<double> values (-30.0, 30.0);
+    std::uniform_real_distribution<double> values (-30.0, 30.0), small (-0.8, 0.8);
     for (int count = 1; count <= 37; ++count)
     {
         std::vector<double> x ((size_t) count);
         for (auto& v : x)
-            v = values (random);
+            v = random() % 2 ? values (random) : small (random);
 
         std::vector<double> exps ((size_t) count), logs ((size_t) count), inPlace = x;
         vectormath::scaledExp (x.data(), exps.data(), count, 0.5);

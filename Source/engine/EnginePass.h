@@ -10,8 +10,10 @@
 namespace quillfern
 {
 
-// The most frames one pass takes.
-constexpr int passFrames = 64;
+// The most frames one pass takes: as many as a host's usual block, so that
+// stage 2's smoothing, which trails stage 1's within a pass, runs alone only
+// for a few groups at its end.
+constexpr int passFrames = 256;
 
 // One stage's smoothing: the coefficients of an envelope's approach to its
 // target, deeper (attack) and shallower (release).
@@ -28,6 +30,7 @@ struct EnginePass
     double* outR = nullptr; // may alias inR; not written in mono
     int numFrames = 0;      // 1 ... passFrames
     bool mono = false;
+    bool cleanInputs = false; // inputs read by the rule of InputCleaning.h
 
     // Stage 1's targets for these frames, found beforehand. At rest, its
     // envelopes stay where they are and pass the input unchanged; linked,

@@ -14,9 +14,11 @@
 
 #include "engine/EnginePass.h"
 #include "engine/EnvelopeSmoothing.h"
+#include "engine/InputCleaning.h"
 #include "engine/VectorMathKernels.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include <immintrin.h>
 
@@ -63,6 +65,17 @@ namespace
         return fromBits<D, U> (toBits<D, U> (x) & 0x7fffffffffffffffu);
     }
 
+    // Inputs as the engine reads them: by the rule of InputCleaning.h where
+    // the run asks for it (a vector comparison is false for NaN), else as they are.
+    template <bool clean, typename D, typename U>
+    inline __attribute__ ((always_inline)) D readInput (D x) noexcept
+    {
+        if constexpr (! clean)
+            return x;
+        const auto magnitude = magnitudeOf<D, U> (x);
+        return ((magnitude >= quietestKept) & (magnitude <= loudestKept)) ? x : D {};
+    }
+
     // Whether any bit of v is set, in one or two instructions where the set has them.
     template <typename U>
     inline __attribute__ ((always_inline)) bool anyOf (U v) noexcept
@@ -103,7 +116,7 @@ namespace
     // A stage's targets for a run of frames. Where every magnitude of a group
     // lies under skipBelow (at or above the silence floor, and under the
     // knee), its targets are 0 without a logarithm: what the curve gives there.
-    template <typename D, typename U>
+    template <typename D, typename U, bool clean = false>
     TargetsFound findTargetsOf (const double* inL, const double* inR, int count, const StageCurve& curve,
                                 double skipBelow, double* targetsL, double* targetsR) noexcept
     {
@@ -112,8 +125,8 @@ namespace
         for (int i = 0; i < count; i += lanesOf<D>)
         {
             const auto some = count - i;
-            const auto magnitudeL = magnitudeOf<D, U> (loadSome<D> (inL + i, some));
-            const auto magnitudeR = magnitudeOf<D, U> (loadSome<D> (inR + i, some));
+            const auto magnitudeL = magnitudeOf<D, U> (readInput<clean, D, U> (loadSome<D> (inL + i, some)));
+            const auto magnitudeR = magnitudeOf<D, U> (readInput<clean, D, U> (loadSome<D> (inR + i, some)));
             largest = magnitudeL > largest ? magnitudeL : largest;
             largest = magnitudeR > largest ? magnitudeR : largest;
             D targetL {}, targetR {};
@@ -140,14 +153,25 @@ namespace
         return ! anyOf (differ);
     }
 
+    // expOf, sparing the reduction where no value of the vector needs it, as
+    // for gains of a few dB (a limiter's mostly are): the same bits at less
+    // than half the work.
     template <typename D, typename U>
-    inline __attribute__ ((always_inline)) D gainsOf (const double* envelopes, double nepersPerDb) noexcept
+    inline __attribute__ ((always_inline)) D expSparingReduction (D x) noexcept
     {
-        return expOf<D, U> (load<D> (envelopes) * nepersPerDb);
+        if (anyOf ((U) (magnitudeOf<D, U> (x) > expUnreducedUpTo)))
+            return expOf<D, U> (x);
+        return expOfReduced (x);
     }
 
     template <typename D, typename U>
-    void runPassOf (const EnginePass& p) noexcept
+    inline __attribute__ ((always_inline)) D gainsOf (const double* envelopes, double nepersPerDb) noexcept
+    {
+        return expSparingReduction<D, U> (load<D> (envelopes) * nepersPerDb);
+    }
+
+    template <typename D, typename U, bool clean>
+    void runPassWith (const EnginePass& p) noexcept
     {
         constexpr int lanes = lanesOf<D>;
         // In groups; stage 2's targets for a group are found a group after
@@ -177,18 +201,39 @@ namespace
         const auto limiterAtRest = state[1] == 0.0 && state[9] == 0.0;
         auto firstMeasured = groups;
 
-        const auto smoothBoost = [&] (int i)
+        // With `decaying` (a std::bool_constant), the step toward targets of +0.
+        const auto smoothBoost = [&] (int i, auto decaying)
         {
-            const auto e = boost.step (EnvelopePair { p.boostTargetsL[i], p.boostTargetsR[i] });
+            EnvelopePair e;
+            if constexpr (decltype (decaying)::value)
+                e = boost.decayStep();
+            else
+                e = boost.step (EnvelopePair { p.boostTargetsL[i], p.boostTargetsR[i] });
             boostL[i] = e[0];
             boostR[i] = e[1];
         };
-        const auto smoothLimiter = [&] (int i)
+        const auto smoothLimiter = [&] (int i, auto decaying)
         {
-            const auto e = limiter.step (EnvelopePair { targetL[i], targetR[i] });
+            EnvelopePair e;
+            if constexpr (decltype (decaying)::value)
+                e = limiter.decayStep();
+            else
+                e = limiter.step (EnvelopePair { targetL[i], targetR[i] });
             limitL[i] = e[0];
             limitR[i] = e[1];
         };
+
+        // Where a stage's targets for a whole group are +0 and its envelopes
+        // at or under 0 dB, as between hits, its chain is one multiply a frame.
+        const auto decays =
+            [&] (const EnvelopeSmoothing& smoothing, const double* targetsL, const double* targetsR, int count)
+        {
+            return smoothing.atOrUnderZero()
+                   && ! anyOf (toBits<D, U> (loadSome<D> (targetsL, count))
+                               | toBits<D, U> (loadSome<D> (targetsR, count)));
+        };
+        const std::true_type decaying {};
+        const std::false_type stepping {};
 
         // Both chains of smoothing, frame by frame side by side, stage 1 on
         // group b and stage 2 on group l.
@@ -196,21 +241,56 @@ namespace
         {
             const auto boosting = ! p.boostAtRest && b >= 0 && b < groups;
             const auto limiting = l >= 0 && l < groups;
+            const auto boostDecays = boosting
+                                     && decays (boost, p.boostTargetsL + b * lanes, p.boostTargetsR + b * lanes,
+                                                std::min (lanes, n - b * lanes));
+            const auto limiterDecays = limiting && decays (limiter, targetL + l * lanes, targetR + l * lanes, lanes);
+
             if (boosting && limiting && b < groups - 1)
             {
-                for (int j = 0; j < lanes; ++j)
+                const auto both = [&] (auto boostWay, auto limiterWay)
                 {
-                    smoothBoost (b * lanes + j);
-                    smoothLimiter (l * lanes + j);
-                }
-                return;
+                    for (int j = 0; j < lanes; ++j)
+                    {
+                        smoothBoost (b * lanes + j, boostWay);
+                        smoothLimiter (l * lanes + j, limiterWay);
+                    }
+                };
+                if (boostDecays && limiterDecays)
+                    both (decaying, decaying);
+                else if (boostDecays)
+                    both (decaying, stepping);
+                else if (limiterDecays)
+                    both (stepping, decaying);
+                else
+                    both (stepping, stepping);
             }
-            if (boosting)
-                for (int i = b * lanes; i < std::min (n, (b + 1) * lanes); ++i)
-                    smoothBoost (i);
-            if (limiting)
-                for (int i = l * lanes; i < std::min (n, (l + 1) * lanes); ++i)
-                    smoothLimiter (i);
+            else
+            {
+                const auto one = [&] (int g, auto way, auto smoothFrame)
+                {
+                    for (int i = g * lanes; i < std::min (n, (g + 1) * lanes); ++i)
+                        smoothFrame (i, way);
+                };
+                if (boosting)
+                {
+                    if (boostDecays)
+                        one (b, decaying, smoothBoost);
+                    else
+                        one (b, stepping, smoothBoost);
+                }
+                if (limiting)
+                {
+                    if (limiterDecays)
+                        one (l, decaying, smoothLimiter);
+                    else
+                        one (l, stepping, smoothLimiter);
+                }
+            }
+            if (boostDecays)
+                boost.settle();
+            if (limiterDecays)
+                limiter.settle();
         };
 
         // Stage 1's gains for group g, and stage 2's input and targets.
@@ -222,7 +302,8 @@ namespace
             // moment down by g, stage 2 gets 2 - g. In mono stage 1 leaves
             // its right output at 0, so that the right-hand limiter detector
             // sees twice the input.
-            const auto inL = loadSome<D> (p.inL + first, count), inR = loadSome<D> (p.inR + first, count);
+            const auto inL = readInput<clean, D, U> (loadSome<D> (p.inL + first, count));
+            const auto inR = readInput<clean, D, U> (loadSome<D> (p.inR + first, count));
             auto y1L = inL, y1R = inR;
             if (! p.boostAtRest)
             {
@@ -288,13 +369,22 @@ namespace
         }
     }
 
+    template <typename D, typename U>
+    void runPassOf (const EnginePass& p) noexcept
+    {
+        if (p.cleanInputs)
+            runPassWith<D, U, true> (p);
+        else
+            runPassWith<D, U, false> (p);
+    }
+
     // One instruction set's kernels, for its entry in the dispatch table.
     template <typename D, typename U>
     struct KernelsOf
     {
         static void scaledExp (const double* in, double* out, int count, double scale) noexcept
         {
-            forEach<D> (in, out, count, scale, [] (D x) { return expOf<D, U> (x); });
+            forEach<D> (in, out, count, scale, [] (D x) { return expSparingReduction<D, U> (x); });
         }
 
         static void log10 (const double* in, double* out, int count) noexcept
@@ -302,7 +392,9 @@ namespace
             forEach<D> (in, out, count, 1.0, [] (D x) { return log10Of<D, U> (x); });
         }
 
-        static constexpr KernelTable table { scaledExp, log10, findTargetsOf<D, U>, runPassOf<D, U>, allEqualOf<D, U> };
+        static constexpr KernelTable table { scaledExp,           log10,
+                                             findTargetsOf<D, U>, findTargetsOf<D, U, true>,
+                                             runPassOf<D, U>,     allEqualOf<D, U> };
     };
 } // namespace
 } // namespace quillfern::vectormath

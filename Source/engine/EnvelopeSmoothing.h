@@ -31,6 +31,22 @@ struct EnvelopeSmoothing
         return envelope;
     }
 
+    // Whether both envelopes are at or under 0 dB, as a stage's always are.
+    bool atOrUnderZero() const noexcept { return ! (envelope[0] > 0.0) && ! (envelope[1] > 0.0); }
+
+    // step toward targets of +0 from envelopes at or under 0 dB, bit for
+    // bit: the distance is the envelope itself and the release coefficient
+    // applies, whichever is faster. Adding the target changes nothing but
+    // the sign of a zero, so it is left out of the chain from frame to frame,
+    // which is one multiply; a run of these ends with settle().
+    inline __attribute__ ((always_inline)) EnvelopePair decayStep() noexcept
+    {
+        envelope = envelope * release;
+        return envelope + 0.0;
+    }
+
+    inline __attribute__ ((always_inline)) void settle() noexcept { envelope = envelope + 0.0; }
+
     EnvelopePair envelope;
     const EnvelopePair attack, release;
     const bool attackIsFaster;

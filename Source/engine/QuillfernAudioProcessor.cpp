@@ -2,28 +2,15 @@
 
 #include "engine/FloatingPointGuard.h"
 #include "engine/KnobParameter.h"
+#include "engine/KnobReading.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 namespace
 {
 // Room for the float path's copy until the host announces its block size.
 constexpr int defaultWidenedSamples = 1024;
 constexpr int minimumWidenedChannels = 2;
-
-// Samples this close to zero are silence. A sample that is not finite,
-// or larger than any single-precision value (both only come from a faulty
-// upstream plug-in), is silenced too, so that it cannot poison the
-// envelopes for the rest of the session: near the largest double, twice
-// the input overflows. Every single-precision sample passes.
-double sanitisedSample (double x) noexcept
-{
-    const auto magnitude = std::fabs (x);
-    return (magnitude >= 1e-8 && magnitude <= static_cast<double> (std::numeric_limits<float>::max())) ? x : 0.0;
-}
-
 } // namespace
 
 QuillfernAudioProcessor::QuillfernAudioProcessor()
@@ -79,7 +66,7 @@ void QuillfernAudioProcessor::allocateWidenedBlock (int numChannels, int numSamp
     widenedBlock.setSize (numChannels, numSamples, false, true, false);
 }
 
-void QuillfernAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void QuillfernAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const quillfern::ScopedFloatingPointGuard floatingPointGuard;
 
@@ -110,7 +97,7 @@ void QuillfernAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
             }
         }
 
-        processBlock (piece, midi);
+        processInDoublePrecision (piece);
 
         if (piece.hasBeenCleared())
         {
@@ -131,7 +118,11 @@ void QuillfernAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 void QuillfernAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&)
 {
     const quillfern::ScopedFloatingPointGuard floatingPointGuard;
+    processInDoublePrecision (buffer);
+}
 
+void QuillfernAudioProcessor::processInDoublePrecision (juce::AudioBuffer<double>& buffer) noexcept
+{
     const auto totalInputs = getTotalNumInputChannels();
     const auto totalOutputs = getTotalNumOutputChannels();
     const auto numChannels = buffer.getNumChannels();
@@ -147,48 +138,45 @@ void QuillfernAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, j
 
     auto* left = buffer.getWritePointer (0);
     auto* right = (totalInputs > 1 && totalOutputs > 1 && mainChannels > 1) ? buffer.getWritePointer (1) : left;
-    const auto mono = totalInputs <= 1 || right == left;
 
     // Enable is read once per block; while it is off the envelopes are left
     // as they are, so the sound resumes where it stopped.
     if (! enableParam->get())
         return;
 
+    // Near-silent and faulty samples are taken as 0 by the engine as it reads them.
+    quillfern::RunOptions options;
+    options.mono = totalInputs <= 1 || right == left;
+    options.cleanInputs = true;
+
     const auto sampleRate = getSampleRate();
     auto* state = engineState.get();
-    // Several of the engine's chunks at a time, so that it can run one
-    // chunk's limiter alongside the next chunk's compressor.
-    constexpr auto piece = 8 * quillfern::TransientEngine::chunkSize;
+    // In pieces of two of the engine's chunks, whose knob readings are kept
+    // on the stack.
+    constexpr auto piece = 2 * quillfern::TransientEngine::chunkSize;
 
     for (int start = 0; start < numSamples; start += piece)
     {
         const auto n = std::min (piece, numSamples - start);
 
-        // Read at every sample, so automation lands on the next sample. The
-        // reads alone come first: the rest below runs many samples at a time.
         float rawDepths[piece], rawSnaps[piece];
-        for (int i = 0; i < n; ++i)
-        {
-            rawDepths[i] = depthParam->get();
-            rawSnaps[i] = snapParam->get();
-        }
+        const auto& depth = *depthParam;
+        const auto& snap = *snapParam;
+        options.parametersHeld = quillfern::readKnobsAtEverySample ([&] { return depth.get(); },
+                                                                    [&] { return snap.get(); }, rawDepths, rawSnaps, n);
 
-        // A value that is not a number never reaches the engine.
+        // A value that is not a number never reaches the engine. Where both
+        // held still, as they mostly do, the engine gets them once.
         double depths[piece], snaps[piece];
-        for (int i = 0; i < n; ++i)
+        const auto values = options.parametersHeld ? 1 : n;
+        for (int i = 0; i < values; ++i)
         {
             depths[i] = static_cast<double> (quillfern::saneKnobValue (rawDepths[i]));
             snaps[i] = static_cast<double> (quillfern::saneKnobValue (rawSnaps[i]));
         }
 
-        for (int i = start; i < start + n; ++i)
-            left[i] = sanitisedSample (left[i]);
-        if (right != left)
-            for (int i = start; i < start + n; ++i)
-                right[i] = sanitisedSample (right[i]);
-
         engine.processBlock (state, left + start, right + start, left + start, right + start, n, sampleRate, depths,
-                             snaps, mono);
+                             snaps, options);
     }
 }
 

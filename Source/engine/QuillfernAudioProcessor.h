@@ -68,6 +68,9 @@ public:
 private:
     void checkForNewVersion();
 
+    // Both paths' processing, under the caller's floating-point guard.
+    void processInDoublePrecision (juce::AudioBuffer<double>& buffer) noexcept;
+
     // The float path's double-precision copy, allocated off the audio thread.
     // A block longer than this is processed in pieces of this length.
     juce::AudioBuffer<double> widenedBlock;

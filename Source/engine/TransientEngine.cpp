@@ -1,6 +1,7 @@
 #include "engine/TransientEngine.h"
 
 #include "engine/EnvelopeSmoothing.h"
+#include "engine/InputCleaning.h"
 #include "engine/VectorMath.h"
 
 #include <algorithm>
@@ -83,10 +84,12 @@ namespace
 
     // A run's targets for stage 1 while its settings move: `beforeFrame`
     // changes them between frames, all but unchangedBelow. The logarithms run
-    // many at a time, the curve frame by frame.
+    // many at a time, the curve frame by frame. With `cleanInputs`, the inputs
+    // are read by the rule of InputCleaning.h.
     template <typename BeforeFrame>
     TargetsFound findMovingTargets (const double* inL, const double* inR, int numSamples, const StageSettings& s,
-                                    BeforeFrame beforeFrame, double* targetsL, double* targetsR) noexcept
+                                    bool cleanInputs, BeforeFrame beforeFrame, double* targetsL,
+                                    double* targetsR) noexcept
     {
         // The logarithm sees no magnitude under the silence floor: the curve
         // ignores those anyway, and log10 (0) would bring -inf, and with it
@@ -97,7 +100,9 @@ namespace
         const Pair floor { silenceFloor, silenceFloor };
         for (int i = 0; i < numSamples; ++i)
         {
-            const Pair magnitude { std::fabs (inL[i]), std::fabs (inR[i]) };
+            const auto l = cleanInputs ? cleanedSample (inL[i]) : inL[i];
+            const auto r = cleanInputs ? cleanedSample (inR[i]) : inR[i];
+            const Pair magnitude { std::fabs (l), std::fabs (r) };
             storePair (magnitudes + 2 * i, magnitude);
             storePair (levels + 2 * i, magnitude > floor ? magnitude : floor);
             largest = magnitude > largest ? magnitude : largest;
@@ -240,11 +245,21 @@ void TransientEngine::processBlock (double* state, const double* inL, const doub
                                     int numSamples, double newSampleRate, const double* depths, const double* snaps,
                                     bool mono) noexcept
 {
+    RunOptions options;
+    options.mono = mono;
+    processBlock (state, inL, inR, outL, outR, numSamples, newSampleRate, depths, snaps, options);
+}
+
+void TransientEngine::processBlock (double* state, const double* inL, const double* inR, double* outL, double* outR,
+                                    int numSamples, double newSampleRate, const double* depths, const double* snaps,
+                                    RunOptions options) noexcept
+{
     if (newSampleRate != sampleRate)
         setSampleRate (newSampleRate);
 
     EnginePass pass;
-    pass.mono = mono;
+    pass.mono = options.mono;
+    pass.cleanInputs = options.cleanInputs;
     pass.boost = { boost.attack, boost.release };
     pass.limiter = &limiter;
     pass.limiterSmoothing = { limiter.attack, limiter.release };
@@ -264,18 +279,22 @@ void TransientEngine::processBlock (double* state, const double* inL, const doub
         // kept in registers through a chunk where they hold still.
         const auto followParameters = [&] (int i)
         {
-            if (depths[start + i] != depth || snaps[start + i] != snap)
-                setParameters (depths[start + i], snaps[start + i]);
+            if (depths[i] != depth || snaps[i] != snap)
+                setParameters (depths[i], snaps[i]);
         };
         TargetsFound found;
-        if (vectormath::allEqual (depths + start, n) && vectormath::allEqual (snaps + start, n))
+        if (options.parametersHeld
+            || (vectormath::allEqual (depths + start, n) && vectormath::allEqual (snaps + start, n)))
         {
-            followParameters (0);
-            found = vectormath::findTargets (inL + start, inR + start, n, boost, boostSkipBelow(), targetsL, targetsR);
+            followParameters (options.parametersHeld ? 0 : start);
+            found = vectormath::findTargets (inL + start, inR + start, n, boost, boostSkipBelow(), targetsL, targetsR,
+                                             options.cleanInputs);
         }
         else
         {
-            found = findMovingTargets (inL + start, inR + start, n, boost, followParameters, targetsL, targetsR);
+            found = findMovingTargets (
+                inL + start, inR + start, n, boost, options.cleanInputs, [&] (int i) { followParameters (start + i); },
+                targetsL, targetsR);
         }
 
         // At rest and under the knee stage 1 stays at rest: it passes its

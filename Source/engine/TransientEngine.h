@@ -43,6 +43,18 @@ struct StageSettings : StageCurve
 StageSettings makeStageSettings (double sampleRate, double attackTimeMs, double releaseTimeMs, double threshold,
                                  double ratio, double kneeHalfWidth, double link) noexcept;
 
+// How a run of frames is given to the engine, beyond its samples.
+struct RunOptions
+{
+    bool mono = false;
+    // One Depth and one Snap (depths[0], snaps[0]) for every frame of the run,
+    // rather than one per frame.
+    bool parametersHeld = false;
+    // Every input sample read by the rule of InputCleaning.h first, as if the
+    // caller had cleaned the run beforehand.
+    bool cleanInputs = false;
+};
+
 // The engine for runs of frames, with the constants of both stages kept
 // between samples. Gives the results of processTransientSample frame after
 // frame, with Depth and Snap given per frame; the state block stays the
@@ -53,6 +65,9 @@ class TransientEngine
 public:
     void processBlock (double* state, const double* inL, const double* inR, double* outL, double* outR, int numSamples,
                        double sampleRate, const double* depths, const double* snaps, bool mono) noexcept;
+
+    void processBlock (double* state, const double* inL, const double* inR, double* outL, double* outR, int numSamples,
+                       double sampleRate, const double* depths, const double* snaps, RunOptions options) noexcept;
 
     // Frames per pass through both stages.
     static constexpr int chunkSize = passFrames;

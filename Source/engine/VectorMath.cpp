@@ -69,10 +69,11 @@ void log10 (const double* in, double* out, int count) noexcept
 }
 
 TargetsFound findTargets (const double* inL, const double* inR, int count, const StageCurve& curve, double skipBelow,
-                          double* targetsL, double* targetsR) noexcept
+                          double* targetsL, double* targetsR, bool cleanInputs) noexcept
 {
-    return kernels.load (std::memory_order_relaxed)
-        ->findTargets (inL, inR, count, curve, skipBelow, targetsL, targetsR);
+    const auto* table = kernels.load (std::memory_order_relaxed);
+    return (cleanInputs ? table->findCleanedTargets : table->findTargets) (inL, inR, count, curve, skipBelow, targetsL,
+                                                                           targetsR);
 }
 
 void runPass (const EnginePass& pass) noexcept

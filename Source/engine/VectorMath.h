@@ -29,9 +29,10 @@ void log10 (const double* in, double* out, int count) noexcept;
 // and right ones apart: bit for bit the arithmetic of StageCurve.h on every
 // set (none of it fuses a multiply into an add). Where a few frames in a row
 // all lie under skipBelow, which must be under the stage's knee, their
-// targets are 0 without a logarithm.
+// targets are 0 without a logarithm. With `cleanInputs`, the inputs are read
+// by the rule of InputCleaning.h.
 TargetsFound findTargets (const double* inL, const double* inR, int count, const StageCurve& curve, double skipBelow,
-                          double* targetsL, double* targetsR) noexcept;
+                          double* targetsL, double* targetsR, bool cleanInputs = false) noexcept;
 
 // A chunk of frames through both of the engine's stages (EnginePass.h).
 void runPass (const EnginePass& pass) noexcept;

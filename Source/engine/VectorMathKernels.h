@@ -62,6 +62,27 @@ namespace
         __builtin_memcpy (p, &v, sizeof (D));
     }
 
+    // exp (r) for a reduced argument, |r| <= ln 2 / 2.
+    template <typename D>
+    inline __attribute__ ((always_inline)) D expOfReduced (D r) noexcept
+    {
+        // exp (r) - 1 - r = r^2 q (r), q (r) = 1/2! + r/3! + ... + r^11/13!, in
+        // Estrin's order: pairs, then pairs of pairs, for a short dependency chain.
+        const auto r2 = r * r;
+        const auto r4 = r2 * r2;
+        const auto q01 = r * (1.0 / 6.0) + 1.0 / 2.0;
+        const auto q23 = r * (1.0 / 120.0) + 1.0 / 24.0;
+        const auto q45 = r * (1.0 / 5040.0) + 1.0 / 720.0;
+        const auto q67 = r * (1.0 / 362880.0) + 1.0 / 40320.0;
+        const auto q89 = r * (1.0 / 39916800.0) + 1.0 / 3628800.0;
+        const auto q1011 = r * (1.0 / 6227020800.0) + 1.0 / 479001600.0;
+        const auto q03 = q23 * r2 + q01;
+        const auto q47 = q67 * r2 + q45;
+        const auto q811 = q1011 * r2 + q89;
+        const auto q = (q811 * r4 + q47) * r4 + q03;
+        return 1.0 + (r2 * q + r);
+    }
+
     template <typename D, typename U>
     inline __attribute__ ((always_inline)) D expOf (D x) noexcept
     {
@@ -83,21 +104,7 @@ namespace
         auto r = x - kd * ln2Hi;
         r = r - kd * ln2Lo;
 
-        // exp (r) - 1 - r = r^2 q (r), q (r) = 1/2! + r/3! + ... + r^11/13!, in
-        // Estrin's order: pairs, then pairs of pairs, for a short dependency chain.
-        const auto r2 = r * r;
-        const auto r4 = r2 * r2;
-        const auto q01 = r * (1.0 / 6.0) + 1.0 / 2.0;
-        const auto q23 = r * (1.0 / 120.0) + 1.0 / 24.0;
-        const auto q45 = r * (1.0 / 5040.0) + 1.0 / 720.0;
-        const auto q67 = r * (1.0 / 362880.0) + 1.0 / 40320.0;
-        const auto q89 = r * (1.0 / 39916800.0) + 1.0 / 3628800.0;
-        const auto q1011 = r * (1.0 / 6227020800.0) + 1.0 / 479001600.0;
-        const auto q03 = q23 * r2 + q01;
-        const auto q47 = q67 * r2 + q45;
-        const auto q811 = q1011 * r2 + q89;
-        const auto q = (q811 * r4 + q47) * r4 + q03;
-        const auto p = 1.0 + (r2 * q + r);
+        const auto p = expOfReduced (r);
 
         // 2^n as two powers of two, each a normal number over the whole
         // range of n (-1076 ... 1024): a = floor (n / 2), b = n - a.
@@ -107,6 +114,11 @@ namespace
         const auto scaleB = fromBits<D, U> ((biased - half - 1u) << 52);
         return (p * scaleA) * scaleB;
     }
+
+    // Up to this magnitude expOf's reduction leaves x as it is (n is 0, so
+    // kd is exactly 0 and r exactly x) and both its powers of two are 1: the
+    // reduced exponential alone gives its bits.
+    constexpr double expUnreducedUpTo = 0.34; // under ln 2 / 2, with room for the rounding of x / ln 2
 
     template <typename D, typename U>
     inline __attribute__ ((always_inline)) D log10Of (D x) noexcept

@@ -14,6 +14,9 @@ struct KernelTable
     void (*log10) (const double* in, double* out, int count) noexcept;
     TargetsFound (*findTargets) (const double* inL, const double* inR, int count, const StageCurve& curve,
                                  double skipBelow, double* targetsL, double* targetsR) noexcept;
+    // The same with the inputs read by the rule of InputCleaning.h.
+    TargetsFound (*findCleanedTargets) (const double* inL, const double* inR, int count, const StageCurve& curve,
+                                        double skipBelow, double* targetsL, double* targetsR) noexcept;
     void (*runPass) (const EnginePass& pass) noexcept;
     bool (*allEqual) (const double* values, int count) noexcept;
 };
