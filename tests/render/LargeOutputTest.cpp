@@ -85,7 +85,7 @@ TEST (LargeOutput, PastFourGibibytesAWavBecomesRf64AndEveryHeaderHoldsTheFrames)
     {
         SCOPED_TRACE (containerName (c.container) + ", " + juce::String (c.frames) + " frames");
         SparseImage image;
-        const OutputEncoding encoding { c.container, WordLength::float32 };
+        const OutputEncoding encoding { c.container, WordLength::float32, {} };
         SoundFileSink sink (std::make_unique<SparseWriter> (image));
         ASSERT_EQ (sink.open (rate, 2, encoding), "");
         const auto chunks = largeWaveChunks (c.container, loopAndCue(), rate);
@@ -117,7 +117,7 @@ TEST (LargeOutput, PastFourGibibytesAWavBecomesRf64AndEveryHeaderHoldsTheFrames)
 // is refused with the limit named, never wrapped.
 TEST (LargeOutput, AnAiffIsRefusedPastWhatItsSizesHold)
 {
-    const OutputEncoding aiff { Container::aiff, WordLength::float32 };
+    const OutputEncoding aiff { Container::aiff, WordLength::float32, {} };
     const auto most = mostFramesIn (aiff, 2);
     ASSERT_TRUE (most.has_value());
     EXPECT_LT (*most * 8, fourGiB);
@@ -126,7 +126,7 @@ TEST (LargeOutput, AnAiffIsRefusedPastWhatItsSizesHold)
     EXPECT_TRUE (whyTooLong (aiff, 2, *most + 1).contains ("choose --format rf64 or w64"));
 
     for (const auto container : { Container::wav, Container::rf64, Container::w64, Container::flac })
-        EXPECT_EQ (whyTooLong ({ container, WordLength::pcm24 }, 2, fourGiB), "") << containerName (container);
+        EXPECT_EQ (whyTooLong ({ container, WordLength::pcm24, {} }, 2, fourGiB), "") << containerName (container);
 
     SparseImage image;
     SoundFileSink sink (std::make_unique<SparseWriter> (image));
@@ -147,7 +147,7 @@ TEST (LargeOutput, TheReadBackFailsOnAnyDifferenceFromWhatWasRendered)
 {
     SparseImage image;
     SoundFileSink sink (std::make_unique<SparseWriter> (image));
-    ASSERT_EQ (sink.open (rate, 2, { Container::wav, WordLength::pcm16 }), "");
+    ASSERT_EQ (sink.open (rate, 2, { Container::wav, WordLength::pcm16, {} }), "");
     ASSERT_TRUE (writeSilence (sink, 4800));
     ASSERT_TRUE (sink.close());
 
