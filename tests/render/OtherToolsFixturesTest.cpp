@@ -424,19 +424,18 @@ std::vector<juce::String> itemsOf (const juce::String& kind, const juce::File& f
     return {};
 }
 
-// How many of `in` are in `out`, each counted once.
-int itemsInBoth (const std::vector<juce::String>& in, std::vector<juce::String> out)
+// Those of `in` that are not in `out`, each counted once.
+std::vector<juce::String> itemsOnlyIn (const std::vector<juce::String>& in, std::vector<juce::String> out)
 {
-    int found = 0;
+    std::vector<juce::String> missing;
 
     for (const auto& item : in)
         if (const auto at = std::find (out.begin(), out.end(), item); at != out.end())
-        {
             out.erase (at);
-            ++found;
-        }
+        else
+            missing.push_back (item);
 
-    return found;
+    return missing;
 }
 
 // What sndfile-info says of a file: its frames; from a WAV the count its cue
@@ -501,7 +500,7 @@ const Case cases[] = {
           "time reference and description: not kept (AIFF output does not carry them)",
           "cue points: 1000 of 1000 kept",
           "cue names: 1000 of 1000 kept",
-          "tags: 1 of 2 kept (not carried across to AIFF)",
+          "tags: 1 of 2 kept (1 changed by the writer, which adds its own name: ISFT)",
           "iXML: not kept (AIFF has no place for it)",
           "XMP: not kept (AIFF has no place for it)",
           "chunk 'rcdr': not kept (AIFF has no place for it)",
@@ -512,7 +511,7 @@ const Case cases[] = {
           "time reference and description: not kept (FLAC has no place for them)",
           "cue points: 0 of 1000 kept (FLAC has no place for them)",
           "cue names: 0 of 1000 kept (FLAC has no place for them)",
-          "tags: 1 of 2 kept (not carried across to FLAC)",
+          "tags: 1 of 2 kept (1 changed by the writer, which adds its own name: ISFT)",
           "iXML: not kept (FLAC has no place for it)",
           "XMP: not kept (FLAC has no place for it)",
           "chunk 'rcdr': not kept (FLAC has no place for it)",
@@ -570,7 +569,8 @@ const Case cases[] = {
           "cue points: kept",
           "cue names: kept",
           "loop points and root note: kept",
-          "comments: not kept (WAV has no place for it)",
+          "comments: not kept (not mapped to WAV's comment tag, which has no place for their times and marker "
+          "links)",
       } },
     { "markers-detune.aiff",
       "aiff",
@@ -585,7 +585,8 @@ const Case cases[] = {
           "cue points: not kept (FLAC has no place for them)",
           "cue names: not kept (FLAC has no place for them)",
           "loop points and root note: not kept (FLAC has no place for them)",
-          "comments: not kept (FLAC has no place for it)",
+          "comments: not kept (not mapped to FLAC's comment tag, which has no place for their times and marker "
+          "links)",
       } },
     { "markers-detune.aiff",
       "w64",
@@ -593,7 +594,8 @@ const Case cases[] = {
           "cue points: kept",
           "cue names: kept",
           "loop points and root note: kept",
-          "comments: not kept (W64 has no place for it)",
+          "comments: not kept (not mapped to W64's comment tag, which has no place for their times and marker "
+          "links)",
       } },
     { "markers-detune.aiff",
       "rf64",
@@ -601,18 +603,21 @@ const Case cases[] = {
           "cue points: kept",
           "cue names: kept",
           "loop points and root note: kept",
-          "comments: not kept (RF64 has no place for it)",
+          "comments: not kept (not mapped to RF64's comment tag, which has no place for their times and marker "
+          "links)",
       } },
     { "tagged.flac",
       "wav",
       {
-          "tags: 2 of 10 kept (not carried across to WAV)",
+          "tags: 2 of 10 kept (8 without a counterpart in WAV: another TITLE, DESCRIPTION, LIBRARY_ID, "
+          "REPLAYGAIN_REFERENCE_LOUDNESS and 4 more)",
           "pictures: not kept (WAV has no place for it)",
       } },
     { "tagged.flac",
       "aiff",
       {
-          "tags: 2 of 10 kept (not carried across to AIFF)",
+          "tags: 2 of 10 kept (8 without a counterpart in AIFF: another TITLE, DESCRIPTION, LIBRARY_ID, "
+          "REPLAYGAIN_REFERENCE_LOUDNESS and 4 more)",
           "pictures: not kept (AIFF has no place for it)",
       } },
     { "tagged.flac",
@@ -624,13 +629,15 @@ const Case cases[] = {
     { "tagged.flac",
       "w64",
       {
-          "tags: 2 of 10 kept (not carried across to W64)",
+          "tags: 2 of 10 kept (8 without a counterpart in W64: another TITLE, DESCRIPTION, LIBRARY_ID, "
+          "REPLAYGAIN_REFERENCE_LOUDNESS and 4 more)",
           "pictures: not kept (W64 has no place for it)",
       } },
     { "tagged.flac",
       "rf64",
       {
-          "tags: 2 of 10 kept (not carried across to RF64)",
+          "tags: 2 of 10 kept (8 without a counterpart in RF64: another TITLE, DESCRIPTION, LIBRARY_ID, "
+          "REPLAYGAIN_REFERENCE_LOUDNESS and 4 more)",
           "pictures: not kept (RF64 has no place for it)",
       } },
     { "ffmpeg-tags.wav",
@@ -641,12 +648,13 @@ const Case cases[] = {
     { "ffmpeg-tags.wav",
       "aiff",
       {
-          "tags: 2 of 4 kept (not carried across to AIFF)",
+          "tags: 2 of 4 kept (1 without a counterpart in AIFF: IGNR; 1 changed by the writer, which adds its own name: "
+          "ISFT)",
       } },
     { "ffmpeg-tags.wav",
       "flac",
       {
-          "tags: 3 of 4 kept (not carried across to FLAC)",
+          "tags: 3 of 4 kept (1 changed by the writer, which adds its own name: ISFT)",
       } },
     { "ffmpeg-tags.wav",
       "w64",
@@ -691,12 +699,14 @@ const Case cases[] = {
     { "long-comment.wav",
       "aiff",
       {
-          "tags: 1 of 5 kept (not carried across to AIFF)",
+          "tags: 1 of 5 kept (1 of 8 KiB or more, too long for AIFF: ICMT; 2 without a counterpart in AIFF: IENG, "
+          "IKEY; 1 changed by the writer, which adds its own name: ISFT)",
       } },
     { "long-comment.wav",
       "flac",
       {
-          "tags: 2 of 5 kept (not carried across to FLAC)",
+          "tags: 2 of 5 kept (2 without a counterpart in FLAC: IENG, IKEY; 1 changed by the writer, which adds its own "
+          "name: ISFT)",
       } },
     { "long-comment.wav",
       "w64",
@@ -738,6 +748,7 @@ TEST_P (OtherToolsFixtures, TheSummarySaysWhatTheReadersFind)
     // The JSON says the same: what was kept, and what was not with its count and reason.
     const auto json = juce::JSON::parse (juce::JSON::toString (summaryJson (report)))["metadata"];
     std::map<juce::String, std::pair<int, int>> keptAndDropped;
+    std::map<juce::String, std::vector<juce::String>> droppedFields; // by kind, as the readers name them
 
     for (const auto& entry : *json["kept"].getArray())
         keptAndDropped[entry["kind"].toString()].first += static_cast<int> (entry["count"]);
@@ -746,6 +757,22 @@ TEST_P (OtherToolsFixtures, TheSummarySaysWhatTheReadersFind)
     {
         keptAndDropped[entry["kind"].toString()].second += static_cast<int> (entry["count"]);
         EXPECT_TRUE (entry["reason"].toString().isNotEmpty()) << entry["kind"].toString();
+
+        // Lost tags are named by their fields, each once.
+        const auto* fields = entry["fields"].getArray();
+        EXPECT_TRUE (fields != nullptr || entry["kind"].toString() != "tags");
+
+        if (fields != nullptr)
+        {
+            EXPECT_EQ (fields->size(), static_cast<int> (entry["count"])) << entry["kind"].toString();
+
+            for (const auto& field : *fields)
+            {
+                const auto name = field.toString();
+                droppedFields[entry["kind"].toString()].push_back (commonTagName (
+                    name.startsWith ("another ") ? name.fromFirstOccurrenceOf (" ", false, false) : name));
+            }
+        }
     }
 
     EXPECT_EQ (keptAndDropped.size(), report.metadata.fates.size());
@@ -760,8 +787,23 @@ TEST_P (OtherToolsFixtures, TheSummarySaysWhatTheReadersFind)
         EXPECT_EQ (keptAndDropped[fate.key], std::pair (fate.kept, fate.count - fate.kept));
         const auto in = itemsOf (fate.name, input, scratch);
         const auto out = itemsOf (fate.name, job.output, scratch);
+        const auto lost = itemsOnlyIn (in, out);
         EXPECT_EQ (static_cast<int> (in.size()), fate.count);
-        EXPECT_EQ (itemsInBoth (in, out), fate.kept);
+        EXPECT_EQ (static_cast<int> (in.size() - lost.size()), fate.kept);
+
+        // The tags the summary names as lost are those the readers miss.
+        if (droppedFields.count (fate.key) > 0)
+        {
+            std::vector<juce::String> lostNames;
+
+            for (const auto& item : lost)
+                lostNames.push_back (item.upToFirstOccurrenceOf ("=", false, false));
+
+            auto named = droppedFields[fate.key];
+            std::sort (lostNames.begin(), lostNames.end());
+            std::sort (named.begin(), named.end());
+            EXPECT_EQ (named, lostNames);
+        }
     }
 
     // sndfile-info reads the whole audio, a WAV's cues as many, and an

@@ -73,7 +73,7 @@ juce::MemoryBlock fieldRecording()
 
     for (const auto& [id, text] :
          { std::pair ("INAM", "Take 3"), std::pair ("IART", "Sound department"), std::pair ("IKEY", "boom; dialogue"),
-           std::pair ("IENG", "A. Mixer"), std::pair ("ISFT", "Lavf59.27.100") })
+           std::pair ("IENG", "A. Mixer"), std::pair ("ISFT", "Lavf59.27.100"), std::pair ("INAM", "Take 3 (alt)") })
         tags.id (id)
             .le32 (static_cast<juce::uint32> (std::strlen (text) + 1))
             .text (text)
@@ -182,7 +182,7 @@ TEST_F (RenderChunks, AFieldRecordingKeepsEveryChunkInEachWaveContainer)
         const auto lines = juce::StringArray (metadataLines (report.metadata));
         EXPECT_TRUE (lines.contains ("cue points: 1000 of 1000 kept")) << lines.joinIntoString ("\n");
         EXPECT_TRUE (lines.contains ("cue names: 1000 of 1000 kept"));
-        EXPECT_TRUE (lines.contains ("tags: 5 of 5 kept"));
+        EXPECT_TRUE (lines.contains ("tags: 6 of 6 kept"));
         EXPECT_TRUE (lines.contains ("iXML: kept"));
         EXPECT_TRUE (lines.contains ("XMP: kept"));
         EXPECT_TRUE (lines.contains ("chunk 'zzzz': kept"));
@@ -217,7 +217,8 @@ TEST_F (RenderChunks, ASamplerAiffKeepsEveryChunk)
 }
 
 // Across formats what the output has no place for is named, and cues and
-// tags are counted as the input holds them, however many came through.
+// tags are counted as the input holds them, however many came through; the
+// first of a repeated tag goes across.
 TEST_F (RenderChunks, AcrossFormatsWhatHasNoPlaceIsNamed)
 {
     const auto input = fieldRecording();
@@ -233,9 +234,13 @@ TEST_F (RenderChunks, AcrossFormatsWhatHasNoPlaceIsNamed)
           { "iXML: not kept (AIFF has no place for it)", "XMP: not kept (AIFF has no place for it)",
             "chunk 'zzzz': not kept (AIFF has no place for it)", "cue points: 1000 of 1000 kept",
             "cue names: 1000 of 1000 kept",
-            "time reference and description: not kept (AIFF output does not carry them)" } },
+            "time reference and description: not kept (AIFF output does not carry them)",
+            "tags: 2 of 6 kept (3 without a counterpart in AIFF: IKEY, IENG, another INAM; 1 changed by the writer, "
+            "which adds its own name: ISFT)" } },
         { "take-out.flac",
-          { "iXML: not kept (FLAC has no place for it)", "cue points: 0 of 1000 kept (FLAC has no place for them)" } },
+          { "iXML: not kept (FLAC has no place for it)", "cue points: 0 of 1000 kept (FLAC has no place for them)",
+            "tags: 2 of 6 kept (3 without a counterpart in FLAC: IKEY, IENG, another INAM; 1 changed by the writer, "
+            "which adds its own name: ISFT)" } },
     };
 
     for (const auto& c : cases)

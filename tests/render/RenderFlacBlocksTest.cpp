@@ -1,6 +1,8 @@
+#include "ByteBuilder.h"
 #include "RenderTestSupport.h"
 #include "SoundFileSupport.h"
 
+#include "render/read/TagChunks.h"
 #include "render/write/MetadataOutcome.h"
 #include "render/process/Renderer.h"
 
@@ -137,6 +139,47 @@ TEST_F (RenderFlacBlocks, ATaggedTrackKeepsEveryBlock)
     EXPECT_TRUE (lines.contains ("pictures: kept"));
     EXPECT_TRUE (lines.contains ("application data: kept"));
     EXPECT_EQ (readSoundFile (job.output)->audio.getNumSamples(), 4800);
+}
+
+// A Vorbis comment block read as its bytes say, never past its end: each
+// comment named by its key and mapped where the table has a field for it.
+TEST (VorbisCommentTags, AreReadAsFarAsTheBlockHoldsThem)
+{
+    const auto block =
+        [] (juce::uint32 vendorLength, juce::uint32 count, std::vector<std::pair<juce::uint32, const char*>> items)
+    {
+        Bytes bytes;
+        bytes.le32 (vendorLength).text ("vendor").le32 (count);
+
+        for (const auto& [length, text] : items)
+            bytes.le32 (length).text (text);
+
+        return bytes.block();
+    };
+
+    const auto namesOf = [] (const juce::MemoryBlock& body)
+    {
+        juce::StringArray names;
+
+        for (const auto& tag : tagsFromVorbisComment (body))
+            names.add (tag.name + "=" + juce::String::fromUTF8 (tag.text.c_str()) + "/" + juce::String (tag.field));
+
+        return names.joinIntoString (" ");
+    };
+
+    const auto title = "TITLE=Kick 04", custom = "LIBRARY_ID=KCK-0004";
+    const auto titleField = juce::String (SF_STR_TITLE);
+    EXPECT_EQ (namesOf (block (6, 2, { { 13, title }, { 19, custom } })),
+               "TITLE=Kick 04/" + titleField + " LIBRARY_ID=KCK-0004/0");
+    EXPECT_EQ (namesOf (block (6, 1, { { 13, "title=Kick 04" } })), "title=Kick 04/" + titleField); // any case
+    EXPECT_EQ (namesOf (block (6, 3, { { 13, title }, { 19, custom } })),
+               namesOf (block (6, 2, { { 13, title }, { 19, custom } }))); // fewer than counted
+    EXPECT_EQ (namesOf (block (6, 2, { { 13, title }, { 20, custom } })),
+               "TITLE=Kick 04/" + titleField);                           // one runs past the end
+    EXPECT_EQ (namesOf (block (6, 2, { { 0xffffffffu, title } })), "");  // a length past any end
+    EXPECT_EQ (namesOf (block (7, 1, { { 13, title } })), "");           // the vendor's length is wrong
+    EXPECT_EQ (namesOf (block (0xfffffffau, 1, { { 13, title } })), ""); // so far that it wraps
+    EXPECT_EQ (namesOf (juce::MemoryBlock ("\x06\0\0", 3)), "");         // cut short in its first number
 }
 
 } // namespace

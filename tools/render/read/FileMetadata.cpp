@@ -54,6 +54,84 @@ namespace
                             { return std::find (written.begin(), written.end(), tag) != written.end(); });
     }
 
+    // libsndfile refuses to read back an AIFF whose text chunk holds 8 KiB
+    // or more; such a text stays out, and the read-back names it.
+    constexpr size_t longestAiffText = 8191;
+
+    // The input's tags as named, or as libsndfile's fields when nothing names them.
+    std::vector<NamedTag> namedTagsOf (const FileMetadata& metadata)
+    {
+        if (! metadata.namedTags.empty())
+            return metadata.namedTags;
+
+        std::vector<NamedTag> tags;
+
+        for (const auto& [field, text] : metadata.tags)
+            tags.push_back ({ fieldName (field), field, text });
+
+        return tags;
+    }
+
+    // Each tag that reads back as it went in is kept; the rest are counted
+    // and named by why they are not.
+    MetadataFate tagFate (const FileMetadata& input, const FileMetadata& written, Container container)
+    {
+        const auto tags = namedTagsOf (input);
+        MetadataFate fate { metadataKindName (MetadataKind::tags),
+                            metadataKindKey (MetadataKind::tags),
+                            static_cast<int> (tags.size()),
+                            0,
+                            {} };
+        const auto output = containerName (container);
+        auto unmatched = written.tags;
+        std::vector<int> fieldsSeen;
+
+        const auto lose = [&fate] (const juce::String& reason, const juce::String& name)
+        {
+            const auto loss = std::find_if (fate.losses.begin(), fate.losses.end(),
+                                            [&reason] (const MetadataLoss& l) { return l.reason == reason; });
+            auto& into = loss != fate.losses.end() ? *loss : fate.losses.emplace_back (MetadataLoss { 0, reason, {} });
+            ++into.count;
+            into.fields.add (name);
+        };
+
+        for (const auto& tag : tags)
+        {
+            const auto repeated = std::find (fieldsSeen.begin(), fieldsSeen.end(), tag.field) != fieldsSeen.end();
+            fieldsSeen.push_back (tag.field);
+            const auto found = std::find (unmatched.begin(), unmatched.end(), std::pair (tag.field, tag.text));
+            const auto sameField = std::find_if (unmatched.begin(), unmatched.end(),
+                                                 [&tag] (const auto& t) { return t.first == tag.field; });
+
+            if (tag.field != 0 && found != unmatched.end())
+            {
+                ++fate.kept;
+                unmatched.erase (found);
+            }
+            else if (tag.field == 0 || ! takesTag (container, tag.field))
+                lose ("without a counterpart in " + output, tag.name);
+            else if (repeated) // the output takes one of each
+                lose ("without a counterpart in " + output, "another " + tag.name);
+            else if (container == Container::aiff && tag.text.size() > longestAiffText)
+                lose ("of 8 KiB or more, too long for AIFF", tag.name);
+            else if (sameField != unmatched.end() && tag.field == SF_STR_SOFTWARE
+                     && juce::String (sameField->second).startsWith (tag.text))
+                lose ("changed by the writer, which adds its own name", tag.name);
+            else if (sameField != unmatched.end())
+                lose ("changed on the way", tag.name);
+            else
+                lose ("not carried across to " + output, tag.name);
+        }
+
+        juce::StringArray reasons;
+
+        for (const auto& loss : fate.losses)
+            reasons.add (lossText (loss));
+
+        fate.reason = reasons.joinIntoString ("; ");
+        return fate;
+    }
+
     // Why a container leaves out what it was given.
     juce::String whyNotKept (Container container)
     {
@@ -109,7 +187,7 @@ bool FileMetadata::has (MetadataKind kind) const
     case MetadataKind::loops:
         return instrument.has_value();
     case MetadataKind::tags:
-        return ! tags.empty();
+        return ! tags.empty() || ! namedTags.empty();
     }
 
     return false;
@@ -190,13 +268,16 @@ void offerMetadata (SNDFILE* file, Container container, const FileMetadata& meta
         sf_command (file, SFC_SET_INSTRUMENT, &instrument, sizeof (instrument));
     }
 
-    // libsndfile refuses to read back an AIFF whose text chunk holds 8 KiB
-    // or more; such a text stays out, and the read-back names it.
-    constexpr size_t longestAiffText = 8191;
+    // The first of each field: libsndfile keeps the last it is given.
+    std::vector<int> given;
 
     for (const auto& [kind, text] : metadata.tags)
-        if (container != Container::aiff || text.size() <= longestAiffText)
+        if (std::find (given.begin(), given.end(), kind) == given.end()
+            && (container != Container::aiff || text.size() <= longestAiffText))
+        {
+            given.push_back (kind);
             sf_set_string (file, kind, text.c_str());
+        }
 }
 
 MetadataOutcome compareMetadata (const FileMetadata& input, const FileMetadata& written, Container container)
@@ -240,11 +321,8 @@ MetadataOutcome compareMetadata (const FileMetadata& input, const FileMetadata& 
         }
         else if (kind == MetadataKind::tags)
         {
-            fate.count = static_cast<int> (input.tags.size());
-            fate.kept = static_cast<int> (std::count_if (
-                input.tags.begin(), input.tags.end(),
-                [&written] (const auto& tag)
-                { return std::find (written.tags.begin(), written.tags.end(), tag) != written.tags.end(); }));
+            outcome.add (tagFate (input, written, container));
+            continue;
         }
         else
         {
@@ -255,12 +333,8 @@ MetadataOutcome compareMetadata (const FileMetadata& input, const FileMetadata& 
             fate.kept = input.sameAs (written, kind) ? fate.count : 0;
         }
 
-        // A Vorbis comment or an AIFF's text chunks have room for any tag; a
-        // tag that did not come through was not taken across, or was changed
-        // on the way (libsndfile adds its name to the software's).
         if (fate.kept < fate.count)
-            fate.reason = kind == MetadataKind::tags ? "not carried across to " + containerName (container)
-                                                     : whyNotKept (container);
+            fate.reason = whyNotKept (container);
 
         outcome.add (fate);
     }
@@ -280,7 +354,7 @@ MetadataOutcome metadataDroppedOnRequest (const FileMetadata& input)
 
         MetadataFate fate { metadataKindName (kind), metadataKindKey (kind), 1, 0, {} };
         fate.count = kind == MetadataKind::cuePoints ? static_cast<int> (input.cues.size())
-                     : kind == MetadataKind::tags    ? static_cast<int> (input.tags.size())
+                     : kind == MetadataKind::tags    ? static_cast<int> (namedTagsOf (input).size())
                      : kind == MetadataKind::loops   ? std::max (1, input.instrument->loop_count)
                                                      : 1;
         fate.reason = "--no-metadata asks for the audio alone";

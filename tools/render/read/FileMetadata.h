@@ -1,5 +1,6 @@
 #pragma once
 
+#include "render/read/TagChunks.h"
 #include "render/write/MetadataOutcome.h"
 #include "render/write/OutputFormat.h"
 
@@ -40,6 +41,10 @@ struct FileMetadata
     std::optional<SF_INSTRUMENT> instrument;
     std::vector<std::pair<int, std::string>> tags; // SF_STR_* and its text
 
+    // Every tag the input holds as it names them, those with no field among
+    // them; empty when `tags` are all it holds.
+    std::vector<NamedTag> namedTags;
+
     bool has (MetadataKind kind) const;
 
     // Whether `other` holds this kind exactly as this does: the same time
@@ -55,7 +60,8 @@ FileMetadata readMetadata (SNDFILE* file);
 void offerMetadata (SNDFILE* file, Container container, const FileMetadata& metadata);
 
 // Compares what the input carried with what the written file reads back as,
-// kind by kind, counting cues and tags.
+// kind by kind, counting cues and tags; a tag that did not come through is
+// named with why: no counterpart in the output, too long for it, or changed.
 MetadataOutcome compareMetadata (const FileMetadata& input, const FileMetadata& written, Container container);
 
 // Everything the input carried, dropped because the user asked for a clean file.

@@ -5,6 +5,24 @@
 namespace quillfern::render
 {
 
+juce::String lossText (const MetadataLoss& loss)
+{
+    // Named in full while the line stays short.
+    constexpr int namedAtMost = 4;
+    auto text = juce::String (loss.count) + " " + loss.reason;
+
+    if (loss.fields.isEmpty())
+        return text;
+
+    juce::StringArray named (loss.fields.begin(), std::min (namedAtMost, loss.fields.size()));
+    text << ": " << named.joinIntoString (", ");
+
+    if (loss.fields.size() > named.size())
+        text << " and " << (loss.fields.size() - named.size()) << " more";
+
+    return text;
+}
+
 void MetadataOutcome::add (const MetadataFate& fate)
 {
     const auto found = std::find_if (fates.begin(), fates.end(), [&fate] (const auto& f) { return f.key == fate.key; });
@@ -17,6 +35,7 @@ void MetadataOutcome::add (const MetadataFate& fate)
 
     found->count += fate.count;
     found->kept += fate.kept;
+    found->losses.insert (found->losses.end(), fate.losses.begin(), fate.losses.end());
 
     if (found->reason.isEmpty())
         found->reason = fate.reason;
@@ -64,14 +83,24 @@ juce::var metadataJson (const MetadataOutcome& outcome)
             kept.add (entry.release());
         }
 
-        if (fate.kept < fate.count)
+        const auto drop = [&dropped, &fate] (int count, const juce::String& reason, const juce::StringArray& fields)
         {
             auto entry = std::make_unique<juce::DynamicObject>();
             entry->setProperty ("kind", fate.key);
-            entry->setProperty ("count", fate.count - fate.kept);
-            entry->setProperty ("reason", fate.reason);
+            entry->setProperty ("count", count);
+            entry->setProperty ("reason", reason);
+
+            if (! fields.isEmpty())
+                entry->setProperty ("fields", juce::Array<juce::var> (fields.begin(), fields.size()));
+
             dropped.add (entry.release());
-        }
+        };
+
+        if (fate.kept < fate.count && fate.losses.empty())
+            drop (fate.count - fate.kept, fate.reason, {});
+        else if (fate.kept < fate.count)
+            for (const auto& loss : fate.losses)
+                drop (loss.count, loss.reason, loss.fields);
     }
 
     auto object = std::make_unique<juce::DynamicObject>();

@@ -9,6 +9,7 @@
 #include "render/write/ChunkWriter.h"
 #include "render/read/TagChunks.h"
 
+#include <FLAC/format.h>
 #include <sndfile.h>
 
 #include <cstring>
@@ -47,13 +48,27 @@ namespace
 
                 if (auto tags = tagsFromChunks (*chunks))
                 {
-                    for (const auto& tag : metadata.tags)
-                        if (! inTextChunks (chunks->family, tag.first))
-                            tags->push_back (tag);
+                    for (const auto& [field, text] : metadata.tags)
+                        if (! inTextChunks (chunks->family, field))
+                            tags->push_back ({ fieldName (field), field, text });
 
-                    metadata.tags = std::move (*tags);
+                    metadata.namedTags = std::move (*tags);
+                    metadata.tags.clear();
+
+                    for (const auto& tag : metadata.namedTags)
+                        if (tag.field != 0 && ! tag.text.empty())
+                            metadata.tags.emplace_back (tag.field, tag.text);
                 }
             }
+
+        // A FLAC's every comment, those libsndfile reads no field from among them.
+        if ((reader.getFormat() & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC)
+            if (auto stream = openInputFile (file, ignored); stream != nullptr)
+                if (const auto blocks = rawFlacBlocks (*stream))
+                    for (const auto& block : *blocks)
+                        if (block.type == FLAC__METADATA_TYPE_VORBIS_COMMENT)
+                            for (auto& tag : tagsFromVorbisComment (block.body))
+                                metadata.namedTags.push_back (std::move (tag));
 
         return metadata;
     }
@@ -174,6 +189,13 @@ void MetadataTransfer::nameWhatHasNoPlace (MetadataOutcome& outcome) const
         {
             if (fate.key == whole.key && whole.count > fate.count)
             {
+                // Where the rest is named by why, these are named too.
+                if (! fate.losses.empty())
+                {
+                    fate.losses.push_back ({ whole.count - fate.count, reason, {} });
+                    fate.reason << "; " << lossText (fate.losses.back());
+                }
+
                 fate.count = whole.count;
 
                 if (fate.reason.isEmpty())
@@ -189,7 +211,13 @@ void MetadataTransfer::nameWhatHasNoPlace (MetadataOutcome& outcome) const
     const auto noPlace = [&outcome, this] (MetadataFate fate)
     {
         fate.kept = 0;
-        fate.reason = containerName (container) + " has no place for " + (fate.count > 1 ? "them" : "it");
+
+        // An AIFF's comments hold times and marker links beside their text.
+        if (fate.key == "comments")
+            fate.reason = "not mapped to " + containerName (container)
+                          + "'s comment tag, which has no place for their times and marker links";
+        else
+            fate.reason = containerName (container) + " has no place for " + (fate.count > 1 ? "them" : "it");
         outcome.add (fate);
     };
 
