@@ -11,6 +11,7 @@
 #include "support/PictureDifference.h"
 #include "support/StripPieces.h"
 #include "support/TestSignal.h"
+#include "support/UnmaskedTraps.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -274,6 +275,14 @@ protected:
             << "the host's window holds:" << ::testing::PrintToString (window.children());
     }
 
+    // Whether the screen shows both knobs at these frames of the strips of `scale`.
+    static bool showsKnobs (const HostWindow& window, int scale, int depthFrame, int snapFrame)
+    {
+        const auto shown = window.capture (editorWidth * scale, editorHeight * scale);
+        return maxDifference (shown, depthKnob * scale, knobFrame ("depthKnob", depthFrame, scale)) == 0
+               && maxDifference (shown, snapKnob * scale, knobFrame ("snapKnob", snapFrame, scale)) == 0;
+    }
+
     // The editor's window in the host's as children() names it.
     static std::string shownAt (int scale) { return sizeAt (scale) + " shown"; }
     static std::string hiddenAt (int scale) { return sizeAt (scale) + " hidden"; }
@@ -318,13 +327,7 @@ TEST_P (ClapEditorAtScale, ShowsTheEditorsPixelsAndFollowsTheHost)
     // as drawn off screen at that scale.
     HostWindow window;
     open (window, scale);
-    const auto showsKnobs = [&] (int depthFrame, int snapFrame)
-    {
-        const auto shown = window.capture (editorWidth * scale, editorHeight * scale);
-        return maxDifference (shown, depthKnob * scale, knobFrame ("depthKnob", depthFrame, scale)) == 0
-               && maxDifference (shown, snapKnob * scale, knobFrame ("snapKnob", snapFrame, scale)) == 0;
-    };
-    EXPECT_TRUE (pumpUntil ([&] { return showsKnobs (19, 38); }));
+    EXPECT_TRUE (pumpUntil ([&] { return showsKnobs (window, scale, 19, 38); }));
     pump (tickMs);
     const auto atDefaults = keep (window.capture (editorWidth * scale, editorHeight * scale), "defaults");
     EXPECT_EQ (offScreenEditorFoundIn (atDefaults, scale), "editor found at 0,0, largest difference 0\n(status 0)");
@@ -350,6 +353,52 @@ TEST_P (ClapEditorAtScale, ShowsTheEditorsPixelsAndFollowsTheHost)
     EXPECT_EQ (window.children(), std::vector<std::string> { shownAt (scale) });
     gui->destroy (&p);
     pump (tickMs);
+    EXPECT_EQ (window.children(), std::vector<std::string>());
+}
+
+// In a host that unmasks invalid operations, divisions by zero and overflows,
+// the editor opens at the host's scale, paints, follows the host through every
+// setting and a sweep of values (out-of-range ones included) and goes away
+// while the host changes a parameter, without a trap (which ends this program,
+// naming the step), and leaves the host's modes as they were.
+TEST_P (ClapEditorAtScale, OpensPaintsFollowsTheHostAndClosesWithTrapsUnmasked)
+{
+    const int scale = GetParam();
+    const auto ids = plugin->parameterIds();
+    ASSERT_EQ (ids.size(), 3u);
+    HostWindow window;
+    {
+        ScopedUnmaskedTraps traps ("opening the CLAP editor at scale " + std::to_string (scale));
+        open (window, scale);
+        traps.now ("the CLAP editor's first paint");
+        EXPECT_TRUE (pumpUntil ([&] { return showsKnobs (window, scale, 19, 38); }));
+
+        for (const auto& setting : trapSettings())
+        {
+            traps.now ("the CLAP editor following the host's settings");
+            plugin->flushParameters ({ { 0, ids[0], setting.enable }, { 0, ids[1], setting.depth },
+                                       { 0, ids[2], setting.snap } });
+            pump (tickMs + 10);
+        }
+        for (const auto value : automationSweep())
+        {
+            traps.now ("the CLAP editor following the host's sweep");
+            plugin->flushParameters ({ { 0, ids[1], value }, { 0, ids[2], 1.0 - value } });
+            pump (tickMs + 10);
+        }
+
+        // Still painting what the host set.
+        traps.now ("the CLAP editor's last paint");
+        plugin->flushParameters ({ { 0, ids[1], 0.9 }, { 0, ids[2], 0.3 } });
+        EXPECT_TRUE (pumpUntil ([&] { return showsKnobs (window, scale, 57, 19); }));
+
+        traps.now ("closing the CLAP editor while the host changes a parameter");
+        plugin->flushParameters ({ { 0, ids[1], 0.7 } });
+        EXPECT_TRUE (gui->hide (&p));
+        gui->destroy (&p);
+        pump (tickMs);
+        EXPECT_TRUE (ScopedUnmaskedTraps::unmasked());
+    }
     EXPECT_EQ (window.children(), std::vector<std::string>());
 }
 

@@ -1,8 +1,13 @@
 // The CLAP module's editor through the format's GUI extension, as a Windows
 // host embeds it (Win32 API): created, given the host's scale (1 and 2),
 // placed in the host's window and shown, looked at on the screen, destroyed;
-// twice per instance, and the host's window is left as it was.
+// twice per instance, and the host's window is left as it was. Also in a host
+// that unmasks floating-point exceptions, and taken out of a running host
+// with the instance.
+#include "clap/ClapAudioThread.h"
 #include "clap/ClapFixture.h"
+#include "support/TestSignal.h"
+#include "support/UnmaskedTraps.h"
 #include "windows/EditorScreen.h"
 #include "windows/MessagePump.h"
 
@@ -14,15 +19,106 @@ using namespace quillfern::test;
 
 constexpr int tickMs = 50;
 
-class ClapWin32Editor : public ClapFixture, public ::testing::WithParamInterface<int>
+class ClapWin32EditorHost : public ClapFixture
+{
+protected:
+    const clap_plugin_t& p = plugin->get();
+    const clap_plugin_gui_t* gui = plugin->extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+
+    // The host's loop: its messages and the plug-in's timers.
+    void pump (int milliseconds)
+    {
+        pumpMessages (milliseconds, [&] { host.runTimers (p); });
+    }
+
+    // Places the editor, created at `scale`, in `window` and shows it, as
+    // hosts do; its window once it is there (a busy machine may take a moment).
+    HWND showIn (const HostWindow& window, int scale)
+    {
+        clap_window_t parent {};
+        parent.api = CLAP_WINDOW_API_WIN32;
+        parent.win32 = window.handle();
+        EXPECT_TRUE (gui->set_parent (&p, &parent));
+        EXPECT_TRUE (gui->show (&p));
+        HWND editor = nullptr;
+        for (int waited = 0; editor == nullptr && waited < 3000; waited += tickMs)
+        {
+            pump (tickMs);
+            editor = findEditorWindow (window.handle(), scale);
+        }
+        EXPECT_NE (editor, nullptr) << "no editor window of " << editorSizeAt (scale).getWidth() << " x "
+                                    << editorSizeAt (scale).getHeight()
+                                    << "; the host's windows:" << windowSizes (window.handle());
+        return editor;
+    }
+
+    // The frame of the Depth strip of `scale` that the screen shows.
+    static int depthFrameShown (HWND editor, int scale)
+    {
+        const auto strip = picture (scale == 2 ? "depthKnob2x.png" : "depthKnob.png");
+        return closestFrame (strip, captureScreen (editor, scale).getClippedImage (depthKnob * scale),
+                             scale * knobSize);
+    }
+
+    // In a host that unmasks invalid operations, divisions by zero and overflows
+    // (_controlfp), the editor opens at the host's scale, paints, follows the host
+    // through every setting and a sweep of values (out-of-range ones included) and
+    // goes away while the host changes a parameter, without a trap (which ends
+    // this program, naming the step), and leaves the host's modes as they were.
+    void opensPaintsFollowsTheHostAndClosesWithTrapsUnmasked (int scale)
+    {
+        ASSERT_NE (gui, nullptr);
+        const auto ids = plugin->parameterIds();
+        ASSERT_EQ (ids.size(), 3u);
+        HostWindow window (scale);
+        {
+            ScopedUnmaskedTraps traps ("opening the CLAP editor at scale " + std::to_string (scale));
+            ASSERT_TRUE (gui->create (&p, CLAP_WINDOW_API_WIN32, false));
+            EXPECT_TRUE (gui->set_scale (&p, scale));
+            const auto editor = showIn (window, scale);
+            ASSERT_NE (editor, nullptr);
+            traps.now ("the CLAP editor's first paint");
+            pump (3 * tickMs);
+            EXPECT_EQ (depthFrameShown (editor, scale), 19);
+
+            for (const auto& setting : trapSettings())
+            {
+                traps.now ("the CLAP editor following the host's settings");
+                plugin->flushParameters ({ { 0, ids[0], setting.enable }, { 0, ids[1], setting.depth },
+                                           { 0, ids[2], setting.snap } });
+                pump (tickMs + 10);
+            }
+            for (const auto value : automationSweep())
+            {
+                traps.now ("the CLAP editor following the host's sweep");
+                plugin->flushParameters ({ { 0, ids[1], value }, { 0, ids[2], 1.0 - value } });
+                pump (tickMs + 10);
+            }
+
+            // Still painting what the host set.
+            traps.now ("the CLAP editor's last paint");
+            plugin->flushParameters ({ { 0, ids[1], 0.9 }, { 0, ids[2], 0.3 } });
+            pump (3 * tickMs);
+            EXPECT_EQ (depthFrameShown (editor, scale), 57);
+
+            traps.now ("closing the CLAP editor while the host changes a parameter");
+            plugin->flushParameters ({ { 0, ids[1], 0.7 } });
+            EXPECT_TRUE (gui->hide (&p));
+            gui->destroy (&p);
+            pump (tickMs);
+            EXPECT_TRUE (ScopedUnmaskedTraps::unmasked());
+        }
+        EXPECT_EQ (GetWindow (window.handle(), GW_CHILD), nullptr);
+    }
+};
+
+class ClapWin32Editor : public ClapWin32EditorHost, public ::testing::WithParamInterface<int>
 {
 };
 
 TEST_P (ClapWin32Editor, OpensAtTheHostsScaleInItsWindowAndCloses)
 {
     const int scale = GetParam();
-    const auto& p = plugin->get();
-    const auto* gui = plugin->extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
     ASSERT_NE (gui, nullptr);
     EXPECT_TRUE (gui->is_api_supported (&p, CLAP_WINDOW_API_WIN32, false));
     EXPECT_FALSE (gui->is_api_supported (&p, CLAP_WINDOW_API_WIN32, true)); // embedded only
@@ -44,22 +140,9 @@ TEST_P (ClapWin32Editor, OpensAtTheHostsScaleInItsWindowAndCloses)
         EXPECT_EQ (width, static_cast<uint32_t> (size.getWidth()));
         EXPECT_EQ (height, static_cast<uint32_t> (size.getHeight()));
 
-        clap_window_t parent {};
-        parent.api = CLAP_WINDOW_API_WIN32;
-        parent.win32 = window.handle();
-        ASSERT_TRUE (gui->set_parent (&p, &parent));
-        EXPECT_TRUE (gui->show (&p));
-
-        // The window may take a moment to appear on a busy machine.
-        HWND editor = nullptr;
-        for (int waited = 0; editor == nullptr && waited < 3000; waited += tickMs)
-        {
-            pumpMessages (tickMs, [&] { host.runTimers (p); });
-            editor = findEditorWindow (window.handle(), scale);
-        }
-        ASSERT_NE (editor, nullptr) << "no editor window of " << size.getWidth() << " x " << size.getHeight()
-                                    << "; the host's windows:" << windowSizes (window.handle());
-        pumpMessages (3 * tickMs);
+        const auto editor = showIn (window, scale);
+        ASSERT_NE (editor, nullptr);
+        pump (3 * tickMs);
 
         // The default settings (Depth 0.30, Snap 0.60, on) from the pictures
         // of the host's scale.
@@ -84,12 +167,65 @@ TEST_P (ClapWin32Editor, OpensAtTheHostsScaleInItsWindowAndCloses)
         }
 
         gui->destroy (&p);
-        pumpMessages (tickMs);
+        pump (tickMs);
         EXPECT_EQ (GetWindow (window.handle(), GW_CHILD), nullptr);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P (HostScales, ClapWin32Editor, ::testing::Values (1, 2),
                           [] (const auto& scale) { return "Scale" + std::to_string (scale.param); });
+
+class ClapWin32EditorUnmaskedTraps : public ClapWin32EditorHost, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P (ClapWin32EditorUnmaskedTraps, OpensPaintsFollowsTheHostAndCloses)
+{
+    opensPaintsFollowsTheHostAndClosesWithTrapsUnmasked (GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P (HostScales, ClapWin32EditorUnmaskedTraps, ::testing::Values (1, 2),
+                          [] (const auto& scale) { return "Scale" + std::to_string (scale.param); });
+
+// The same on a display at 192 dots per inch (a prefix of its own), the host
+// giving the display's scale.
+using ClapWin32EditorUnmaskedTrapsAt192Dpi = ClapWin32EditorHost;
+TEST_F (ClapWin32EditorUnmaskedTrapsAt192Dpi, OpensPaintsFollowsTheHostAndCloses)
+{
+    ASSERT_EQ (displayDpi(), 192);
+    opensPaintsFollowsTheHostAndClosesWithTrapsUnmasked (2);
+}
+
+// A host closes the project while the instance plays with its editor open
+// and follows the host's automation: it hides and destroys the editor, stops
+// processing on the audio thread (which runs on) and deactivates and
+// destroys the instance on the main thread. Nothing is reported either way.
+TEST_F (ClapWin32EditorHost, AnInstanceWithItsEditorOpenIsTakenOutOfARunningHost)
+{
+    ASSERT_NE (gui, nullptr);
+    HostWindow window (1);
+    ASSERT_TRUE (gui->create (&p, CLAP_WINDOW_API_WIN32, false));
+    EXPECT_TRUE (gui->set_scale (&p, 1));
+    ASSERT_NE (showIn (window, 1), nullptr);
+    const auto ids = plugin->parameterIds();
+    std::vector<ParamChange> automation;
+    for (uint32_t frame = 0; frame < 256 * 2000; frame += 2048)
+        automation.push_back ({ frame, ids[1], (frame % 4096) != 0 ? 0.9 : 0.1 });
+    ASSERT_TRUE (plugin->activate (48000.0, 1, 256));
+    {
+        ClapAudioThread audio (p, testSignal (2, 256 * 2000, 9), automation, 256);
+        while (audio.blocksDone() < 40)
+            pump (tickMs);
+        EXPECT_TRUE (gui->hide (&p));
+        gui->destroy (&p);
+        audio.letGo();
+        plugin->deactivate();
+        plugin.reset();
+        EXPECT_TRUE (audio.started());
+        EXPECT_TRUE (audio.allContinued());
+    }
+    pumpMessages (tickMs);
+    EXPECT_EQ (GetWindow (window.handle(), GW_CHILD), nullptr);
+}
 
 } // namespace
