@@ -7,6 +7,7 @@
 // the host says so; an instance with its editor open is taken out of a
 // running host in the format's order.
 #include "clap/ClapAudioThread.h"
+#include "clap/ClapEditorUnderTraps.h"
 #include "clap/ClapFixture.h"
 #include "support/PictureDifference.h"
 #include "support/StripPieces.h"
@@ -364,8 +365,7 @@ TEST_P (ClapEditorAtScale, ShowsTheEditorsPixelsAndFollowsTheHost)
 TEST_P (ClapEditorAtScale, OpensPaintsFollowsTheHostAndClosesWithTrapsUnmasked)
 {
     const int scale = GetParam();
-    const auto ids = plugin->parameterIds();
-    ASSERT_EQ (ids.size(), 3u);
+    ASSERT_EQ (plugin->parameterIds().size(), 3u);
     HostWindow window;
     {
         ScopedUnmaskedTraps traps ("opening the CLAP editor at scale " + std::to_string (scale));
@@ -373,31 +373,10 @@ TEST_P (ClapEditorAtScale, OpensPaintsFollowsTheHostAndClosesWithTrapsUnmasked)
         traps.now ("the CLAP editor's first paint");
         EXPECT_TRUE (pumpUntil ([&] { return showsKnobs (window, scale, 19, 38); }));
 
-        for (const auto& setting : trapSettings())
-        {
-            traps.now ("the CLAP editor following the host's settings");
-            plugin->flushParameters ({ { 0, ids[0], setting.enable }, { 0, ids[1], setting.depth },
-                                       { 0, ids[2], setting.snap } });
-            pump (tickMs + 10);
-        }
-        for (const auto value : automationSweep())
-        {
-            traps.now ("the CLAP editor following the host's sweep");
-            plugin->flushParameters ({ { 0, ids[1], value }, { 0, ids[2], 1.0 - value } });
-            pump (tickMs + 10);
-        }
-
-        // Still painting what the host set.
-        traps.now ("the CLAP editor's last paint");
-        plugin->flushParameters ({ { 0, ids[1], 0.9 }, { 0, ids[2], 0.3 } });
+        followTheHostUnderTraps (*plugin, traps, [this] (int ms) { pump (ms); }, tickMs);
         EXPECT_TRUE (pumpUntil ([&] { return showsKnobs (window, scale, 57, 19); }));
 
-        traps.now ("closing the CLAP editor while the host changes a parameter");
-        plugin->flushParameters ({ { 0, ids[1], 0.7 } });
-        EXPECT_TRUE (gui->hide (&p));
-        gui->destroy (&p);
-        pump (tickMs);
-        EXPECT_TRUE (ScopedUnmaskedTraps::unmasked());
+        closeTheEditorUnderTraps (*plugin, *gui, traps, [this] (int ms) { pump (ms); }, tickMs);
     }
     EXPECT_EQ (window.children(), std::vector<std::string>());
 }

@@ -5,6 +5,7 @@
 // that unmasks floating-point exceptions, and taken out of a running host
 // with the instance.
 #include "clap/ClapAudioThread.h"
+#include "clap/ClapEditorUnderTraps.h"
 #include "clap/ClapFixture.h"
 #include "support/TestSignal.h"
 #include "support/UnmaskedTraps.h"
@@ -68,8 +69,7 @@ protected:
     void opensPaintsFollowsTheHostAndClosesWithTrapsUnmasked (int scale)
     {
         ASSERT_NE (gui, nullptr);
-        const auto ids = plugin->parameterIds();
-        ASSERT_EQ (ids.size(), 3u);
+        ASSERT_EQ (plugin->parameterIds().size(), 3u);
         HostWindow window (scale);
         {
             ScopedUnmaskedTraps traps ("opening the CLAP editor at scale " + std::to_string (scale));
@@ -81,32 +81,11 @@ protected:
             pump (3 * tickMs);
             EXPECT_EQ (depthFrameShown (editor, scale), 19);
 
-            for (const auto& setting : trapSettings())
-            {
-                traps.now ("the CLAP editor following the host's settings");
-                plugin->flushParameters ({ { 0, ids[0], setting.enable }, { 0, ids[1], setting.depth },
-                                           { 0, ids[2], setting.snap } });
-                pump (tickMs + 10);
-            }
-            for (const auto value : automationSweep())
-            {
-                traps.now ("the CLAP editor following the host's sweep");
-                plugin->flushParameters ({ { 0, ids[1], value }, { 0, ids[2], 1.0 - value } });
-                pump (tickMs + 10);
-            }
-
-            // Still painting what the host set.
-            traps.now ("the CLAP editor's last paint");
-            plugin->flushParameters ({ { 0, ids[1], 0.9 }, { 0, ids[2], 0.3 } });
+            followTheHostUnderTraps (*plugin, traps, [this] (int ms) { pump (ms); }, tickMs);
             pump (3 * tickMs);
             EXPECT_EQ (depthFrameShown (editor, scale), 57);
 
-            traps.now ("closing the CLAP editor while the host changes a parameter");
-            plugin->flushParameters ({ { 0, ids[1], 0.7 } });
-            EXPECT_TRUE (gui->hide (&p));
-            gui->destroy (&p);
-            pump (tickMs);
-            EXPECT_TRUE (ScopedUnmaskedTraps::unmasked());
+            closeTheEditorUnderTraps (*plugin, *gui, traps, [this] (int ms) { pump (ms); }, tickMs);
         }
         EXPECT_EQ (GetWindow (window.handle(), GW_CHILD), nullptr);
     }
