@@ -1,5 +1,7 @@
 #include "render/read/ChunkKinds.h"
 
+#include "render/read/ListItems.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -74,18 +76,8 @@ namespace
     int subChunks (const juce::MemoryBlock& body)
     {
         int count = 0;
-
-        for (size_t at = 4; at + 8 <= body.getSize() && count < (1 << 20); ++count)
-        {
-            const auto size = static_cast<size_t> (numberAt (body, at + 4, false));
-
-            if (size > body.getSize() - at - 8)
-                return count + 1;
-
-            at += 8 + size + (size & 1);
-        }
-
-        return count;
+        const auto cutShort = forEachListItem (body, [&count] (const ListItem&) { return ++count < (1 << 20); });
+        return cutShort ? count + 1 : count;
     }
 } // namespace
 

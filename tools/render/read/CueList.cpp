@@ -1,5 +1,7 @@
 #include "render/read/CueList.h"
 
+#include "render/read/ListItems.h"
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -34,20 +36,14 @@ namespace
     // The labels of a LIST/adtl chunk, by cue id.
     void readLabels (const juce::MemoryBlock& body, std::map<juce::uint32, std::string>& labels)
     {
-        const auto* bytes = static_cast<const char*> (body.getData());
-
-        for (size_t at = 4; at + 8 <= body.getSize();)
-        {
-            const auto size = static_cast<size_t> (le32At (body, at + 4));
-
-            if (size > body.getSize() - at - 8)
-                break;
-
-            if (std::memcmp (bytes + at, "labl", 4) == 0 && size >= 4)
-                labels[le32At (body, at + 8)] = std::string (bytes + at + 12, ::strnlen (bytes + at + 12, size - 4));
-
-            at += 8 + size + (size & 1);
-        }
+        forEachListItem (body,
+                         [&labels] (const ListItem& item)
+                         {
+                             if (std::memcmp (item.id, "labl", 4) == 0 && item.size >= 4)
+                                 labels[juce::ByteOrder::littleEndianInt (item.bytes)] =
+                                     std::string (item.bytes + 4, ::strnlen (item.bytes + 4, item.size - 4));
+                             return true;
+                         });
     }
 
     std::vector<SF_CUE_POINT> riffCues (const ChunkMetadata& chunks, const juce::MemoryBlock& cueChunk)
@@ -55,8 +51,7 @@ namespace
         std::map<juce::uint32, std::string> labels;
 
         for (const auto& chunk : chunks.chunks)
-            if (std::memcmp (chunk.id, "LIST", 4) == 0 && chunk.body.getSize() >= 4
-                && std::memcmp (chunk.body.getData(), "adtl", 4) == 0)
+            if (isListOf (chunk.id, chunk.body, "adtl"))
                 readLabels (chunk.body, labels);
 
         const auto count = std::min<size_t> (le32At (cueChunk, 0), (cueChunk.getSize() - 4) / 24);

@@ -1,5 +1,6 @@
 #include "render/read/TagChunks.h"
 
+#include "render/read/ListItems.h"
 #include "render/write/ChunkWriter.h"
 
 #include <sndfile.h>
@@ -103,22 +104,20 @@ std::optional<std::vector<NamedTag>> tagsFromChunks (const ChunkMetadata& chunks
             continue;
         }
 
-        if (std::memcmp (chunk.id, "LIST", 4) != 0 || body.getSize() < 4 || std::memcmp (bytes, "INFO", 4) != 0)
+        if (! isListOf (chunk.id, body, "INFO"))
             continue;
 
         if (! tags.has_value())
             tags.emplace();
 
-        for (size_t at = 4; at + 8 <= body.getSize() && tags->size() < mostTagsNamed;)
-        {
-            const auto size = static_cast<size_t> (juce::ByteOrder::littleEndianInt (bytes + at + 4));
-
-            if (size > body.getSize() - at - 8)
-                break;
-
-            addText (*tags, TagFormat::info, bytes + at, bytes + at + 8, size);
-            at += 8 + size + (size & 1);
-        }
+        auto& found = *tags;
+        if (found.size() < mostTagsNamed)
+            forEachListItem (body,
+                             [&found] (const ListItem& item)
+                             {
+                                 addText (found, TagFormat::info, item.id, item.bytes, item.size);
+                                 return found.size() < mostTagsNamed;
+                             });
     }
 
     return tags;
