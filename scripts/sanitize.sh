@@ -10,9 +10,8 @@
 # module cannot load into the uninstrumented hosts) and no artwork generator,
 # so that it builds by default exactly what its tests run. Only the VST 2
 # module is built (its test loads it), and for address also the VST3 bundle,
-# which its VST3 host test loads and pluginval checks with the sanitizer's
-# runtime preloaded (label validators); no benchmarks. The tests run side by
-# side, one per core. Set QUILLFERN_BUILD_LOCK to a file to serialise the
+# which its VST3 host test loads; no benchmarks. The tests run side by side,
+# one per core. Set QUILLFERN_BUILD_LOCK to a file to serialise the
 # builds with others on a shared machine (flock).
 set -euo pipefail
 cd "$(dirname "$0")/.."

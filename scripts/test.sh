@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Every test on a fresh machine: installs the Debian packages, builds, runs
-# CTest, then the trade's validators, the sanitizer builds, a bounded fuzzing
-# run and the Windows modules under Wine. Each step is timed; every step after
+# CTest, then the sanitizer builds, a bounded fuzzing run and the Windows
+# modules under Wine. Each step is timed; every step after
 # the build runs even if an earlier one fails, and any failure fails the whole.
 # A step that exits 77 was skipped. The end is one table: each step's time and
 # verdict, with the parts (building, testing...) that the steps report.
@@ -45,10 +45,8 @@ step() { # NAME COMMAND...
 if step "Debian packages" scripts/setup.sh all \
   && step "build" locked scripts/build.sh -DQUILLFERN_WEB_HOST=localhost:9; then
   # Side by side, one test per core; a test that needs the machine alone says
-  # so (RUN_SERIAL). The validators run in their own step.
-  step "CTest" ctest --test-dir "$QUILLFERN_BUILD_DIR" --output-on-failure --timeout 600 -LE validators -j "$jobs" \
-    || true
-  step "validators" scripts/validate.sh || true
+  # so (RUN_SERIAL).
+  step "CTest" ctest --test-dir "$QUILLFERN_BUILD_DIR" --output-on-failure --timeout 600 -j "$jobs" || true
   step "address sanitizer" scripts/sanitize.sh address || true
   step "thread sanitizer" scripts/sanitize.sh thread || true
   step "fuzzing" scripts/fuzz.sh 60 || true

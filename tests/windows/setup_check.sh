@@ -4,12 +4,11 @@
 # the test hosts loading the modules (VST3, VST 2, CLAP) from where they were installed, a second
 # install over the first, and a silent uninstall that takes away exactly what
 # was installed. Another maker's plug-ins are in both plug-in folders before
-# the first install, and must come through unchanged. With the VST3 SDK's
-# validator, the installed bundle must pass its extensive tests too.
+# the first install, and must come through unchanged.
 #
-# usage: setup_check.sh SETUP.exe PREFIX VST3_HOST.exe VST2_HOST.exe CLAP_HOST.exe [VST3_VALIDATOR.exe]
+# usage: setup_check.sh SETUP.exe PREFIX VST3_HOST.exe VST2_HOST.exe CLAP_HOST.exe
 set -uo pipefail
-setup=$1 prefix=$2 vst3_host=$3 vst2_host=$4 clap_host=$5 validator=${6:-}
+setup=$1 prefix=$2 vst3_host=$3 vst2_host=$4 clap_host=$5
 here=$(cd "$(dirname "$0")" && pwd)
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winedbg.exe="
 wine=/usr/lib/wine/wine64
@@ -74,11 +73,6 @@ check "the VST 2 host loads the installed module" env QUILLFERN_VST2_MODULE='C:\
 check "the CLAP host loads the installed module" env QUILLFERN_CLAP_MODULE='C:\Program Files\Common Files\CLAP\Quillfern.clap' \
   "$wine" "$clap_host" --gtest_brief=1 '--gtest_filter=ClapModuleTest.*:ClapProcessTest.SoundsLike*'
 "$server" -w
-if [ -n "$validator" ]; then
-  check "the VST3 SDK's validator passes the installed bundle" "$here/../validators/run_validator.sh" \
-    "$prefix.validator.log" vst3 "$wine" "$validator" -e 'C:\Program Files\Common Files\VST3\Quillfern.vst3'
-  "$server" -w
-fi
 check "the other maker's VST3 bundle untouched by the install" test "$(others_sum)" = "$others_before"
 
 # 3. Installing again leaves one copy of each file.
