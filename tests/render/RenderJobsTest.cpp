@@ -2,6 +2,8 @@
 
 #include "render/process/JobPool.h"
 #include "render/measure/MeterThread.h"
+#include "render/read/AudioInput.h"
+#include "render/write/SoundFileSink.h"
 
 #include <atomic>
 #include <chrono>
@@ -131,4 +133,47 @@ TEST (JobPool, StartsNothingNewOnceToldToStop)
 
     for (size_t i = 0; i < delivered.size(); ++i)
         EXPECT_EQ (delivered[i], static_cast<int> (i));
+}
+
+TEST (AudioFiles, AFileThatCannotBeOpenedIsToldWhyWhileOtherJobsOpenTheirs)
+{
+    // A job that cannot open its input must give the same reason however
+    // many jobs open files beside it, for reading and for writing.
+    OutputEncoding wav24, flacFloat;
+    wav24.bits = WordLength::pcm24;
+    flacFloat.container = Container::flac; // refused by libsndfile, which then sets a reason of its own
+
+    std::atomic<bool> done { false };
+    std::vector<std::thread> others;
+
+    others.emplace_back ([&]
+    {
+        while (! done)
+        {
+            SoundFileSink sink (std::make_unique<juce::MemoryOutputStream>());
+            if (sink.open (48000.0, 2, wav24).isEmpty())
+                sink.close();
+        }
+    });
+    others.emplace_back ([&]
+    {
+        while (! done)
+            SoundFileSink (std::make_unique<juce::MemoryOutputStream>()).open (48000.0, 2, flacFloat);
+    });
+
+    juce::StringArray reasons;
+
+    for (int attempt = 0; attempt < 100000; ++attempt)
+    {
+        juce::String error;
+        const auto input = AudioInput::open (std::make_unique<juce::MemoryInputStream> ("not audio", 9, false), error);
+        EXPECT_EQ (input, nullptr);
+        reasons.addIfNotAlreadyThere (error);
+    }
+
+    done = true;
+    for (auto& thread : others)
+        thread.join();
+
+    EXPECT_EQ (reasons.joinIntoString (" | "), "not a WAV, AIFF, FLAC, Ogg or MP3 file");
 }

@@ -1,5 +1,6 @@
 #include "render/read/AudioInput.h"
 
+#include "render/SoundFileOpening.h"
 #include "render/read/ChunkReader.h"
 
 #include <sndfile.h>
@@ -9,7 +10,6 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <mutex>
 
 namespace quillfern::render
 {
@@ -256,16 +256,9 @@ std::unique_ptr<AudioInput> AudioInput::open (std::unique_ptr<juce::InputStream>
     }
 
     SF_INFO info {};
-    int code = SF_ERR_NO_ERROR;
-
-    {
-        // A failed open is told through one process-wide error value, so
-        // files opened on several threads at once take turns at it.
-        static std::mutex openingFile;
-        const std::lock_guard lock (openingFile);
-        source.file = sf_open_virtual (&source.io, SFM_READ, &info, &source);
-        code = source.file == nullptr ? sf_error (nullptr) : SF_ERR_NO_ERROR;
-    }
+    const auto opened = openSoundFile (source.io, SFM_READ, info, &source);
+    source.file = opened.file;
+    const auto code = opened.error;
 
     if (source.file == nullptr)
     {

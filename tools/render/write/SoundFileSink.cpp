@@ -1,5 +1,6 @@
 #include "render/write/SoundFileSink.h"
 
+#include "render/SoundFileOpening.h"
 #include "render/read/ChunkReader.h"
 #include "render/write/ChunkWriter.h"
 #include "render/write/LargeWaveChunks.h"
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <mutex>
 
 namespace quillfern::render
 {
@@ -133,12 +133,7 @@ juce::String SoundFileSink::open (double sampleRate, int channels, const OutputE
     if (encoding.container == Container::wav)
         info.format = SF_FORMAT_RF64 | (info.format & SF_FORMAT_SUBMASK);
 
-    {
-        // As with reading: a failed open is told through one process-wide value.
-        static std::mutex openingFile;
-        const std::lock_guard lock (openingFile);
-        io->file = sf_open_virtual (&io->callbacks, SFM_WRITE, &info, io.get());
-    }
+    io->file = openSoundFile (io->callbacks, SFM_WRITE, info, io.get()).file;
 
     if (io->file == nullptr)
         return "cannot write " + juce::String (channels) + " channels at " + juce::String (sampleRate) + " Hz as "
