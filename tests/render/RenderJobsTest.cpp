@@ -146,20 +146,22 @@ TEST (AudioFiles, AFileThatCannotBeOpenedIsToldWhyWhileOtherJobsOpenTheirs)
     std::atomic<bool> done { false };
     std::vector<std::thread> others;
 
-    others.emplace_back ([&]
-    {
-        while (! done)
+    others.emplace_back (
+        [&]
         {
-            SoundFileSink sink (std::make_unique<juce::MemoryOutputStream>());
-            if (sink.open (48000.0, 2, wav24).isEmpty())
-                sink.close();
-        }
-    });
-    others.emplace_back ([&]
-    {
-        while (! done)
-            SoundFileSink (std::make_unique<juce::MemoryOutputStream>()).open (48000.0, 2, flacFloat);
-    });
+            while (! done)
+            {
+                SoundFileSink sink (std::make_unique<juce::MemoryOutputStream>());
+                if (sink.open (48000.0, 2, wav24).isEmpty())
+                    sink.close();
+            }
+        });
+    others.emplace_back (
+        [&]
+        {
+            while (! done)
+                SoundFileSink (std::make_unique<juce::MemoryOutputStream>()).open (48000.0, 2, flacFloat);
+        });
 
     juce::StringArray reasons;
 
